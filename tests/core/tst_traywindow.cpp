@@ -9,6 +9,7 @@
 #include "vexmarsimprocess.h"
 #include "windowfixture.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -30,6 +31,14 @@ constexpr int warningTimeoutMs = 30000;
 constexpr int closeTimeoutMs = 10000;
 // Well past the 1.3-1.9 s after which a box closed in the tray used to end the program.
 constexpr int watchMs = 5000;
+// A right click on the tray icon until its menu shows, on a busy machine. A program that took the
+// press and shows no menu never gets there.
+constexpr int menuTimeoutMs = 10000;
+// Right clicks on the tray icon that the program may not have received, because the icon was not
+// where the click landed yet; each later one comes past the double-click interval.
+constexpr int menuClicks = 3;
+// The tray moves its icons in one step; an icon that stayed put this long is where it shows.
+constexpr int settleMs = 300;
 // Read requests that show polling going on: two ticks or more of the project's two labels at
 // its 1 s period.
 constexpr int ticksShown = 4;
@@ -59,6 +68,10 @@ QString xdo(const QStringList &args)
     return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
 }
 
+// What the program's input log (Qt's "qt.qpa.input.events") says for each button press the
+// program received: a right button is button 2.
+const char rightPressLine[] = "XI2 mouse press, button 2,";
+
 QStringList visibleWindows(qint64 pid)
 {
     if (pid <= 0)
@@ -77,6 +90,33 @@ QSize windowSize(const QString &window)
             size.setHeight(line.mid(7).toInt());
     }
     return size;
+}
+
+// The window's place and size on the screen.
+QRect windowRect(const QString &window)
+{
+    QRect rect;
+    for (const QString &line : xdo({"getwindowgeometry", "--shell", window}).split('\n')) {
+        if (line.startsWith(QLatin1String("X=")))
+            rect.moveLeft(line.mid(2).toInt());
+        else if (line.startsWith(QLatin1String("Y=")))
+            rect.moveTop(line.mid(2).toInt());
+    }
+    rect.setSize(windowSize(window));
+    return rect;
+}
+
+// The window type the program gave a window (_NET_WM_WINDOW_TYPE), which tells a menu from a
+// tooltip that happens to show at the same time.
+QString windowType(const QString &window)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xprop"), {"-id", window, "_NET_WM_WINDOW_TYPE"});
+    if (!tool.waitForFinished(toolTimeoutMs)) {
+        tool.kill();
+        tool.waitForFinished(toolTimeoutMs);
+    }
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).section('=', 1).trimmed();
 }
 
 // Keys to the window, once the window manager has made it the active one: xdotool types
@@ -116,14 +156,24 @@ private:
     // may go unseen, as a user would find; they would press again, and so does this, twice at
     // most. A window blocked by a box ignores a further close, and a hidden one hides again.
     bool closeWindow(const QString &window, const std::function<bool()> &followed);
-    // The one visible window of the program besides known, once there is one; empty if none.
-    QString newWindow(const QStringList &known, int timeoutMs);
     // Whether the program runs, its windows and what it wrote: what a failure message needs.
     QByteArray state();
     // Where the start-monitoring button lies in a main window of size: the same form laid out
     // in this process.
     static QPoint startButtonCentre(const QSize &size);
-    void openTrayMenu(const QString &trayIcon);
+    // The window whose name is title, or that starts with it when prefix is set, once a visible
+    // one of the program's besides known shows; empty if none does within timeoutMs.
+    QString windowNamed(const QStringList &known, const QString &title, bool prefix,
+                        int timeoutMs);
+    // Whether the window sits in the tray's panel: the icon is there once the tray has embedded
+    // it, and only then takes a click where the tray shows it.
+    bool inTray(const QString &window);
+    // Whether the window is in the tray's panel and stays where it is for a moment.
+    bool settledInTray(const QString &window);
+    // Right clicks the tray icon as a user does until its menu shows; the menu, or empty.
+    QString openTrayMenu(const QString &trayIcon);
+    // Clicks the menu's entry (counted from 0 of entries) and waits until the menu has gone.
+    bool chooseMenuEntry(const QString &menu, int entry, int entries);
     QString programOutput();
 
     QProcess m_windowManager;
@@ -131,6 +181,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<QProcess> m_program;
     std::unique_ptr<VexmarSimProcess> m_sim;
+    // Everything the program wrote, from its start.
+    QByteArray m_output;
 };
 
 void tst_TrayWindow::initTestCase()
@@ -203,6 +255,12 @@ void tst_TrayWindow::startProgram(const QStringList &args)
     settings.close();
 
     m_program = std::make_unique<QProcess>();
+    m_output.clear();
+    // Qt's input log, so that a click that reached the program can be told from one that
+    // landed elsewhere.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.input.events=true"));
+    m_program->setProcessEnvironment(env);
     m_program->setProcessChannelMode(QProcess::MergedChannels);
     m_program->setWorkingDirectory(m_folder->path());
     m_program->start(program, args);
@@ -233,19 +291,42 @@ bool tst_TrayWindow::closeWindow(const QString &window, const std::function<bool
     return false;
 }
 
-QString tst_TrayWindow::newWindow(const QStringList &known, int timeoutMs)
+QString tst_TrayWindow::windowNamed(const QStringList &known, const QString &title, bool prefix,
+                                    int timeoutMs)
 {
     QString window;
     waitFor(
         [&] {
             for (const QString &w : visibleWindows(pid())) {
-                if (!known.contains(w))
+                const QString name = xdo({"getwindowname", w});
+                if (!known.contains(w) && (prefix ? name.startsWith(title) : name == title))
                     window = w;
             }
             return !window.isEmpty();
         },
         timeoutMs);
     return window;
+}
+
+bool tst_TrayWindow::inTray(const QString &window)
+{
+    const QRect icon = windowRect(window);
+    if (icon.isEmpty() || m_tray.state() != QProcess::Running)
+        return false;
+    for (const QString &panel : visibleWindows(m_tray.processId())) {
+        if (panel != window && windowRect(panel).contains(icon))
+            return true;
+    }
+    return false;
+}
+
+bool tst_TrayWindow::settledInTray(const QString &window)
+{
+    // The tray lays its icons out again when one comes or goes; a click meanwhile lands where
+    // the icon was.
+    const QRect before = windowRect(window);
+    QTest::qWait(settleMs);
+    return inTray(window) && windowRect(window) == before;
 }
 
 QByteArray tst_TrayWindow::state()
@@ -270,6 +351,8 @@ QPoint tst_TrayWindow::startButtonCentre(const QSize &size)
     WindowFixture f;
     f.setUp();
     MainWindow *window = f.create();
+    // This process's own icon would join the tray beside the program's and move it there.
+    window->trayIcon()->hide();
     window->setAttribute(Qt::WA_DontShowOnScreen);
     window->resize(size);
     window->show();
@@ -278,19 +361,62 @@ QPoint tst_TrayWindow::startButtonCentre(const QSize &size)
                               ? button->mapTo(window, button->rect().center())
                               : QPoint(-1, -1);
     f.tearDown();
+    // The icon's end goes out to the tray now, not at some later wait.
+    QCoreApplication::processEvents();
     return centre;
 }
 
-void tst_TrayWindow::openTrayMenu(const QString &trayIcon)
+QString tst_TrayWindow::openTrayMenu(const QString &trayIcon)
 {
-    const QSize size = windowSize(trayIcon);
-    xdo({"mousemove", "--window", trayIcon, QString::number(size.width() / 2),
-         QString::number(size.height() / 2), "click", "3"});
+    for (int click = 0; click < menuClicks; ++click) {
+        // Where the tray shows the icon; a click anywhere else is none of the program's.
+        if (!waitFor([&] { return settledInTray(trayIcon); }, startTimeoutMs))
+            return QString();
+        const int pressesBefore = programOutput().count(rightPressLine);
+        const QSize size = windowSize(trayIcon);
+        xdo({"mousemove", "--window", trayIcon, QString::number(size.width() / 2),
+             QString::number(size.height() / 2), "click", "3"});
+        QString menu;
+        waitFor(
+            [&] {
+                for (const QString &w : visibleWindows(pid())) {
+                    if (w != trayIcon && windowType(w).contains("POPUP_MENU"))
+                        menu = w;
+                }
+                return !menu.isEmpty();
+            },
+            menuTimeoutMs);
+        if (!menu.isEmpty())
+            return menu;
+        // The program took the press and showed no menu: a click a user would have lost.
+        if (programOutput().count(rightPressLine) > pressesBefore) {
+            qWarning() << "the program took a right click on its tray icon and showed no menu";
+            return QString();
+        }
+        qWarning() << "a right click on the tray icon did not reach the program, click"
+                   << click + 1;
+        // A press soon after another of the same button is a double click, which opens no menu.
+        QTest::qWait(2 * QApplication::doubleClickInterval());
+    }
+    return QString();
+}
+
+bool tst_TrayWindow::chooseMenuEntry(const QString &menu, int entry, int entries)
+{
+    // The menu's entries are of one height, one under the other.
+    const QSize size = windowSize(menu);
+    if (size.isEmpty())
+        return false;
+    xdo({"mousemove", "--window", menu, QString::number(size.width() / 2),
+         QString::number(size.height() * (2 * entry + 1) / (2 * entries)), "click", "1"});
+    return waitFor([&] { return !visibleWindows(pid()).contains(menu); }, startTimeoutMs);
 }
 
 QString tst_TrayWindow::programOutput()
 {
-    return m_program ? QString::fromLocal8Bit(m_program->readAll()) : QString();
+    if (m_program)
+        m_output += m_program->readAll();
+    return QString::fromLocal8Bit(m_output);
 }
 
 void tst_TrayWindow::closedWithoutTrayAsksBeforeEnding()
@@ -303,24 +429,21 @@ void tst_TrayWindow::closedWithoutTrayAsksBeforeEnding()
     startProgram({});
     if (QTest::currentTestFailed())
         return;
-    const QString window = newWindow({}, startTimeoutMs);
+    const QString window = windowNamed({}, QStringLiteral("Morvelin V"), true, startTimeoutMs);
     QVERIFY2(!window.isEmpty(), state());
-    QVERIFY(xdo({"getwindowname", window}).startsWith(QLatin1String("Morvelin V")));
 
     QString box;
     const auto boxShown = [&] {
-        box = newWindow({window}, 0);
+        box = windowNamed({window}, zh("确认退出"), false, 0);
         return !box.isEmpty();
     };
     QVERIFY2(closeWindow(window, boxShown), state());
-    QCOMPARE(xdo({"getwindowname", box}), zh("确认退出"));
     keysTo(box, {"n"});
     QVERIFY2(waitFor([&] { return visibleWindows(pid()) == QStringList{window}; }, startTimeoutMs),
              state());
     QCOMPARE(m_program->state(), QProcess::Running);
 
     QVERIFY2(closeWindow(window, boxShown), state());
-    QCOMPARE(xdo({"getwindowname", box}), zh("确认退出"));
     keysTo(box, {"y"});
     QVERIFY2(m_program->waitForFinished(startTimeoutMs), "the program did not end on Yes");
     QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
@@ -366,13 +489,19 @@ void tst_TrayWindow::boxClosedInTrayLeavesItRunning()
     if (QTest::currentTestFailed())
         return;
 
-    // The main window and the tray icon.
-    QVERIFY2(waitFor([&] { return visibleWindows(pid()).size() == 2; }, startTimeoutMs), state());
-    QString window;
+    // The main window by its title, and the tray icon where the tray holds it; another window
+    // of the program's (the icon's tooltip) may show meanwhile.
+    const QString window = windowNamed({}, QStringLiteral("Morvelin V"), true, startTimeoutMs);
+    QVERIFY2(!window.isEmpty(), state());
     QString trayIcon;
-    for (const QString &w : visibleWindows(pid()))
-        (xdo({"getwindowname", w}).startsWith(QLatin1String("Morvelin V")) ? window : trayIcon) = w;
-    QVERIFY(!window.isEmpty() && !trayIcon.isEmpty());
+    const auto iconInTray = [&] {
+        for (const QString &w : visibleWindows(pid())) {
+            if (w != window && inTray(w))
+                trayIcon = w;
+        }
+        return !trayIcon.isEmpty();
+    };
+    QVERIFY2(waitFor(iconInTray, startTimeoutMs), state());
 
     // Start monitoring, clicked where the form puts the button in a window of this size.
     const QPoint start = startButtonCentre(windowSize(window));
@@ -390,16 +519,12 @@ void tst_TrayWindow::boxClosedInTrayLeavesItRunning()
     switch (box) {
     case Box::TrayLabelOk:
     case Box::TrayLabelCancel: {
-        openTrayMenu(trayIcon);
-        const QString menu = newWindow({trayIcon}, startTimeoutMs);
+        const QString menu = openTrayMenu(trayIcon);
         QVERIFY2(!menu.isEmpty(), state());
         // Edit the tray label, the menu's first entry.
-        xdo({"key", "--delay", "50", "Down", "Return"});
-        QVERIFY2(waitFor([&] { return !visibleWindows(pid()).contains(menu); }, startTimeoutMs),
-                 state());
-        opened = newWindow({trayIcon}, startTimeoutMs);
+        QVERIFY2(chooseMenuEntry(menu, 0, 3), state());
+        opened = windowNamed({trayIcon}, title, false, startTimeoutMs);
         QVERIFY2(!opened.isEmpty(), state());
-        QCOMPARE(xdo({"getwindowname", opened}), title);
         xdo({"windowactivate", "--sync", opened});
         xdo({"type", "--delay", "50", "Line A"});
         // The line has the focus; OK comes next, then Cancel.
@@ -410,10 +535,9 @@ void tst_TrayWindow::boxClosedInTrayLeavesItRunning()
     case Box::ConnectionWarning: {
         // The controller stops answering until the box is there.
         QVERIFY(::kill(pid_t(m_sim->processId()), SIGSTOP) == 0);
-        opened = newWindow({trayIcon}, warningTimeoutMs);
+        opened = windowNamed({trayIcon}, title, false, warningTimeoutMs);
         QVERIFY(::kill(pid_t(m_sim->processId()), SIGCONT) == 0);
         QVERIFY2(!opened.isEmpty(), state());
-        QCOMPARE(xdo({"getwindowname", opened}), title);
         keysTo(opened, {"Return"});
         break;
     }
@@ -430,9 +554,9 @@ void tst_TrayWindow::boxClosedInTrayLeavesItRunning()
              state());
 
     // The tray menu's exit, its third entry, ends it.
-    openTrayMenu(trayIcon);
-    QVERIFY2(!newWindow({trayIcon}, startTimeoutMs).isEmpty(), state());
-    xdo({"key", "--delay", "50", "Down", "Down", "Down", "Return"});
+    const QString menu = openTrayMenu(trayIcon);
+    QVERIFY2(!menu.isEmpty(), state());
+    QVERIFY2(chooseMenuEntry(menu, 2, 3), state());
     QVERIFY2(m_program->waitForFinished(startTimeoutMs),
              "the program did not end on the tray's exit");
     QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
