@@ -2,6 +2,8 @@
 // settings and database files: chart sections kept per project, section switching and refresh,
 // pause and resume with the paused stretch filled, the history search and its steps.
 #include "chartdrawer.h"
+#include "historybusy.h"
+#include "historylockholder.h"
 #include "historyseed.h"
 #include "projectfile.h"
 #include "trendtest.h"
@@ -9,6 +11,7 @@
 #include "windowfixture.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGraphicsLineItem>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -66,6 +69,11 @@ private slots:
     void searchWithoutDataClearsTheReadouts();
     void heldValuesReadAtEveryGuideSecond_data();
     void heldValuesReadAtEveryGuideSecond();
+    void searchOfAHeldFile_data();
+    void searchOfAHeldFile();
+    void fillOfAHeldFile_data();
+    void fillOfAHeldFile();
+    void guidesOnAHeldFile();
 
 private:
     // Opens project "line" with labels a, b'c and c, two sections and a seeded history; the
@@ -106,6 +114,11 @@ private:
     void addToTrend(int labelRow);
     // Shows both guides at t1 and t2 and fills their readouts.
     void readAtGuides(const QDateTime &t1, const QDateTime &t2);
+    // The guide readout cells (columns 5 to 11) of every row.
+    QStringList readouts() const;
+    // Another program takes an exclusive lock on the history file, held until released or, with
+    // releaseMs >= 0, let go by itself that many ms later.
+    bool holdHistory(HistoryLockHolder *holder, int releaseMs = -1);
 
     WindowFixture m_f;
     QDateTime m_now;
@@ -843,7 +856,7 @@ void tst_HistoryWindow::eachSearchSaysItsOutcome()
     QVERIFY(QFile::remove(m_f.path("HistoryData.db")));
     QVERIFY(QDir(m_f.dir->path()).mkdir("HistoryData.db"));
     ui()->searchfor->click();
-    QCOMPARE(bar->currentMessage(), zh("查询失败"));
+    QVERIFY2(bar->currentMessage().startsWith(zh("查询失败：")), qPrintable(bar->currentMessage()));
 }
 
 void tst_HistoryWindow::searchWithoutDataClearsTheReadouts_data()
@@ -943,6 +956,180 @@ void tst_HistoryWindow::heldValuesReadAtEveryGuideSecond()
         }
     }
     QCOMPARE(blanks, QStringList{"c at 26"});
+}
+
+QStringList tst_HistoryWindow::readouts() const
+{
+    QStringList cells;
+    for (int r = 0; r < ui()->tableWidget->rowCount(); ++r) {
+        for (int c = 5; c <= 11; ++c)
+            cells << cell(r, c);
+    }
+    return cells;
+}
+
+bool tst_HistoryWindow::holdHistory(HistoryLockHolder *holder, int releaseMs)
+{
+    if (!holder->start(m_f.window->historyDatabase()->databaseFile()))
+        return false;
+    return releaseMs < 0 ? holder->lock("EXCLUSIVE") : holder->lockFor("EXCLUSIVE", releaseMs);
+}
+
+namespace {
+
+// What a read of a held file may take: the program's own wait for it and some slack for a busy
+// machine, far below the several driver waits in a row it took before.
+constexpr qint64 heldReadBoundMs = 3 * HistoryBusyWait::readWaitMs;
+// A lock let go well inside the program's wait.
+constexpr int releasedInsideMs = HistoryBusyWait::readWaitMs / 4;
+
+} // namespace
+
+void tst_HistoryWindow::searchOfAHeldFile_data()
+{
+    QTest::addColumn<bool>("step");
+    QTest::addColumn<int>("releaseMs"); // -1: held past the program's wait
+    QTest::newRow("search, held") << false << -1;
+    QTest::newRow("step >>, held") << true << -1;
+    QTest::newRow("search, let go inside the wait") << false << releasedInsideMs;
+    QTest::newRow("step >>, let go inside the wait") << true << releasedInsideMs;
+}
+
+// A search or a step while another program holds the history file says that the query failed
+// and why, in about the report's second, and leaves nothing of the window searched before.
+void tst_HistoryWindow::searchOfAHeldFile()
+{
+    QFETCH(bool, step);
+    QFETCH(int, releaseMs);
+    m_now = at("10:00:00.500");
+    openSeededProject(seeded);
+    QStatusBar *bar = m_f.window->statusBar();
+    ui()->StartandPause->click();
+    ui()->startDateTimeEdit->setDateTime(at("11:00:00.000"));
+    ui()->searchfor->click();
+    QCOMPARE(bar->currentMessage(), zh("查询成功"));
+    readAtGuides(at("11:00:10.000"), at("11:00:20.000"));
+    QVERIFY(!cell(0, 5).isEmpty() && !cell(1, 7).isEmpty());
+
+    HistoryLockHolder holder;
+    QVERIFY(holdHistory(&holder, releaseMs));
+    QPushButton *button = step ? ui()->fastForwardfor1min : ui()->searchfor;
+    QElapsedTimer took;
+    took.start();
+    button->click();
+    const qint64 tookMs = took.elapsed();
+    const QDateTime searched = at(step ? "11:01:00.000" : "11:00:00.000");
+    QCOMPARE(ui()->startDateTimeEdit->dateTime(), searched);
+    QCOMPARE(m_f.window->trendView()->timeAxis()->min(), searched);
+    if (releaseMs >= 0) {
+        QVERIFY(holder.released());
+        QCOMPARE(bar->currentMessage(), zh("查询成功"));
+        QVERIFY(seriesOf(0, 4) && seriesOf(0, 4)->count() > 0);
+        return;
+    }
+    QCOMPARE(bar->currentMessage(), zh("查询失败：历史数据文件正被其他程序占用，请稍后再试"));
+    QVERIFY2(tookMs < heldReadBoundMs, qPrintable(QString::number(tookMs)));
+    for (int r = 0; r < ui()->tableWidget->rowCount(); ++r) {
+        const QLineSeries *history = seriesOf(r, 4);
+        QVERIFY2(!history || (history->count() == 0 && !history->isVisible()),
+                 qPrintable(QString::number(r)));
+        QVERIFY(!seriesOf(r, 0)->isVisible());
+    }
+    QCOMPARE(readouts(), QVector<QString>(7 * ui()->tableWidget->rowCount()).toList());
+    QVERIFY(!m_f.window->trendView()->guideLineItem(0)->isVisible());
+
+    // Let go, the same window reads.
+    QVERIFY(holder.release());
+    button = ui()->searchfor;
+    button->click();
+    QCOMPARE(bar->currentMessage(), zh("查询成功"));
+    QVERIFY(seriesOf(0, 4)->count() > 0);
+}
+
+void tst_HistoryWindow::fillOfAHeldFile_data()
+{
+    QTest::addColumn<bool>("resume");
+    QTest::addColumn<int>("releaseMs"); // -1: held past the program's wait
+    QTest::newRow("resume, held") << true << -1;
+    QTest::newRow("section switch, held") << false << -1;
+    QTest::newRow("resume, let go inside the wait") << true << releasedInsideMs;
+    QTest::newRow("section switch, let go inside the wait") << false << releasedInsideMs;
+}
+
+// The history a resume or a section switch fills into the live curves: a held file is said,
+// not drawn as a gap, and waited for about a second.
+void tst_HistoryWindow::fillOfAHeldFile()
+{
+    QFETCH(bool, resume);
+    QFETCH(int, releaseMs);
+    m_now = at("10:00:00.500");
+    openSeededProject(seeded);
+    QStatusBar *bar = m_f.window->statusBar();
+    bar->clearMessage();
+    if (resume)
+        ui()->StartandPause->click();
+    HistoryLockHolder holder;
+    QVERIFY(holdHistory(&holder, releaseMs));
+    m_now = at("10:00:02.600");
+    QElapsedTimer took;
+    took.start();
+    if (resume)
+        ui()->StartandPause->click();
+    else
+        emit ui()->dataClassification->activated(0);
+    const qint64 tookMs = took.elapsed();
+    QCOMPARE(ui()->StartandPause->text(), zh("暂停"));
+    QVERIFY(m_f.window->seriesTimers.value(seriesOf(0, 0))->isActive());
+    const QStringList stood{"09:59:40.600=3", "09:59:59.000=4"};
+    if (releaseMs >= 0) {
+        QVERIFY(holder.released());
+        QCOMPARE(bar->currentMessage(), QString());
+        // The paused stretch after what was drawn, or the last third of the window.
+        const QStringList filled = resume ? stood + QStringList{"10:00:00.900=11"}
+                                          : QStringList{"09:59:59.200=4", "10:00:00.900=11"};
+        QCOMPARE(livePoints(0), filled + QStringList{"10:00:01.000=12"});
+        return;
+    }
+    QCOMPARE(bar->currentMessage(),
+             zh("曲线未能补入历史数据：历史数据文件正被其他程序占用"));
+    QVERIFY2(tookMs < heldReadBoundMs, qPrintable(QString::number(tookMs)));
+    // The resume keeps what was drawn before the pause; the switch starts empty.
+    QCOMPARE(livePoints(0), resume ? stood : QStringList());
+    QVERIFY(holder.release());
+}
+
+// The guides of a searched window read the stored samples: a held file empties no cell silently
+// and holds the window about a second, not once a cell; when it is let go they read again.
+void tst_HistoryWindow::guidesOnAHeldFile()
+{
+    m_now = at("10:00:00.500");
+    openSeededProject(seeded);
+    QStatusBar *bar = m_f.window->statusBar();
+    ui()->StartandPause->click();
+    ui()->startDateTimeEdit->setDateTime(at("11:00:00.000"));
+    ui()->searchfor->click();
+    QCOMPARE(bar->currentMessage(), zh("查询成功"));
+
+    HistoryLockHolder holder;
+    QVERIFY(holdHistory(&holder));
+    QElapsedTimer took;
+    took.start();
+    readAtGuides(at("11:00:10.000"), at("11:00:20.000"));
+    QVERIFY2(took.elapsed() < heldReadBoundMs, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(bar->currentMessage(), zh("辅助线读数失败：历史数据文件正被其他程序占用"));
+    QCOMPARE(cell(0, 5), QString());
+    // A guide moved while the file stays held does not wait again.
+    took.restart();
+    readAtGuides(at("11:00:11.000"), at("11:00:20.000"));
+    QVERIFY2(took.elapsed() < HistoryBusyWait::readWaitMs,
+             qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(bar->currentMessage(), zh("辅助线读数失败：历史数据文件正被其他程序占用"));
+
+    QVERIFY(holder.release());
+    readAtGuides(at("11:00:10.000"), at("11:00:20.000"));
+    QCOMPARE(cell(0, 5), QStringLiteral("20.2"));
+    QCOMPARE(cell(1, 7), QStringLiteral("20.5"));
+    QCOMPARE(bar->currentMessage(), QString());
 }
 
 QTEST_MAIN(tst_HistoryWindow)
