@@ -27,6 +27,7 @@
 #include <QtCharts/QDateTimeAxis>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
+#include <functional>
 
 using namespace QtCharts;
 
@@ -983,24 +984,45 @@ constexpr qint64 heldReadBoundMs = 3 * HistoryBusyWait::readWaitMs;
 // A lock let go well inside the program's wait.
 constexpr int releasedInsideMs = HistoryBusyWait::readWaitMs / 4;
 
+// The rows of a test of a held history file: two actions (the column "second" tells which),
+// each on a file held past the program's wait ("releaseMs" -1) and on one let go inside it.
+void heldFileRows(const char *first, const char *second)
+{
+    QTest::addColumn<bool>("second");
+    QTest::addColumn<int>("releaseMs");
+    for (int releaseMs : {-1, releasedInsideMs}) {
+        for (bool isSecond : {false, true}) {
+            const QString tag = QStringLiteral("%1, %2").arg(
+                QLatin1String(isSecond ? second : first),
+                releaseMs < 0 ? QStringLiteral("held") : QStringLiteral("let go inside the wait"));
+            QTest::newRow(qPrintable(tag)) << isSecond << releaseMs;
+        }
+    }
+}
+
+// How long action took (ms).
+qint64 timed(const std::function<void()> &action)
+{
+    QElapsedTimer took;
+    took.start();
+    action();
+    return took.elapsed();
+}
+
 } // namespace
 
 void tst_HistoryWindow::searchOfAHeldFile_data()
 {
-    QTest::addColumn<bool>("step");
-    QTest::addColumn<int>("releaseMs"); // -1: held past the program's wait
-    QTest::newRow("search, held") << false << -1;
-    QTest::newRow("step >>, held") << true << -1;
-    QTest::newRow("search, let go inside the wait") << false << releasedInsideMs;
-    QTest::newRow("step >>, let go inside the wait") << true << releasedInsideMs;
+    heldFileRows("search", "step >>");
 }
 
 // A search or a step while another program holds the history file says that the query failed
 // and why, in about the report's second, and leaves nothing of the window searched before.
 void tst_HistoryWindow::searchOfAHeldFile()
 {
-    QFETCH(bool, step);
+    QFETCH(bool, second);
     QFETCH(int, releaseMs);
+    const bool step = second;
     m_now = at("10:00:00.500");
     openSeededProject(seeded);
     QStatusBar *bar = m_f.window->statusBar();
@@ -1014,10 +1036,7 @@ void tst_HistoryWindow::searchOfAHeldFile()
     HistoryLockHolder holder;
     QVERIFY(holdHistory(&holder, releaseMs));
     QPushButton *button = step ? ui()->fastForwardfor1min : ui()->searchfor;
-    QElapsedTimer took;
-    took.start();
-    button->click();
-    const qint64 tookMs = took.elapsed();
+    const qint64 tookMs = timed([button] { button->click(); });
     const QDateTime searched = at(step ? "11:01:00.000" : "11:00:00.000");
     QCOMPARE(ui()->startDateTimeEdit->dateTime(), searched);
     QCOMPARE(m_f.window->trendView()->timeAxis()->min(), searched);
@@ -1048,20 +1067,16 @@ void tst_HistoryWindow::searchOfAHeldFile()
 
 void tst_HistoryWindow::fillOfAHeldFile_data()
 {
-    QTest::addColumn<bool>("resume");
-    QTest::addColumn<int>("releaseMs"); // -1: held past the program's wait
-    QTest::newRow("resume, held") << true << -1;
-    QTest::newRow("section switch, held") << false << -1;
-    QTest::newRow("resume, let go inside the wait") << true << releasedInsideMs;
-    QTest::newRow("section switch, let go inside the wait") << false << releasedInsideMs;
+    heldFileRows("section switch", "resume");
 }
 
 // The history a resume or a section switch fills into the live curves: a held file is said,
 // not drawn as a gap, and waited for about a second.
 void tst_HistoryWindow::fillOfAHeldFile()
 {
-    QFETCH(bool, resume);
+    QFETCH(bool, second);
     QFETCH(int, releaseMs);
+    const bool resume = second;
     m_now = at("10:00:00.500");
     openSeededProject(seeded);
     QStatusBar *bar = m_f.window->statusBar();
@@ -1071,13 +1086,12 @@ void tst_HistoryWindow::fillOfAHeldFile()
     HistoryLockHolder holder;
     QVERIFY(holdHistory(&holder, releaseMs));
     m_now = at("10:00:02.600");
-    QElapsedTimer took;
-    took.start();
-    if (resume)
-        ui()->StartandPause->click();
-    else
-        emit ui()->dataClassification->activated(0);
-    const qint64 tookMs = took.elapsed();
+    const qint64 tookMs = timed([this, resume] {
+        if (resume)
+            ui()->StartandPause->click();
+        else
+            emit ui()->dataClassification->activated(0);
+    });
     QCOMPARE(ui()->StartandPause->text(), zh("暂停"));
     QVERIFY(m_f.window->seriesTimers.value(seriesOf(0, 0))->isActive());
     const QStringList stood{"09:59:40.600=3", "09:59:59.000=4"};
@@ -1112,17 +1126,13 @@ void tst_HistoryWindow::guidesOnAHeldFile()
 
     HistoryLockHolder holder;
     QVERIFY(holdHistory(&holder));
-    QElapsedTimer took;
-    took.start();
-    readAtGuides(at("11:00:10.000"), at("11:00:20.000"));
-    QVERIFY2(took.elapsed() < heldReadBoundMs, qPrintable(QString::number(took.elapsed())));
+    qint64 tookMs = timed([this] { readAtGuides(at("11:00:10.000"), at("11:00:20.000")); });
+    QVERIFY2(tookMs < heldReadBoundMs, qPrintable(QString::number(tookMs)));
     QCOMPARE(bar->currentMessage(), zh("辅助线读数失败：历史数据文件正被其他程序占用"));
     QCOMPARE(cell(0, 5), QString());
     // A guide moved while the file stays held does not wait again.
-    took.restart();
-    readAtGuides(at("11:00:11.000"), at("11:00:20.000"));
-    QVERIFY2(took.elapsed() < HistoryBusyWait::readWaitMs,
-             qPrintable(QString::number(took.elapsed())));
+    tookMs = timed([this] { readAtGuides(at("11:00:11.000"), at("11:00:20.000")); });
+    QVERIFY2(tookMs < HistoryBusyWait::readWaitMs, qPrintable(QString::number(tookMs)));
     QCOMPARE(bar->currentMessage(), zh("辅助线读数失败：历史数据文件正被其他程序占用"));
 
     QVERIFY(holder.release());
