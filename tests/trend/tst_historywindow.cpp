@@ -115,6 +115,8 @@ private:
     void addToTrend(int labelRow);
     // Shows both guides at t1 and t2 and fills their readouts.
     void readAtGuides(const QDateTime &t1, const QDateTime &t2);
+    // Opens the seeded project at 10:00:00.500 and, paused, searches the minute from 11:00 on.
+    void searchSeeded();
     // The guide readout cells (columns 5 to 11) of every row.
     QStringList readouts() const;
     // Another program takes an exclusive lock on the history file, held until released or, with
@@ -969,6 +971,16 @@ QStringList tst_HistoryWindow::readouts() const
     return cells;
 }
 
+void tst_HistoryWindow::searchSeeded()
+{
+    m_now = at("10:00:00.500");
+    openSeededProject(seeded);
+    ui()->StartandPause->click();
+    ui()->startDateTimeEdit->setDateTime(at("11:00:00.000"));
+    ui()->searchfor->click();
+    QCOMPARE(m_f.window->statusBar()->currentMessage(), zh("查询成功"));
+}
+
 bool tst_HistoryWindow::holdHistory(HistoryLockHolder *holder, int releaseMs)
 {
     if (!holder->start(m_f.window->historyDatabase()->databaseFile()))
@@ -1023,13 +1035,8 @@ void tst_HistoryWindow::searchOfAHeldFile()
     QFETCH(bool, second);
     QFETCH(int, releaseMs);
     const bool step = second;
-    m_now = at("10:00:00.500");
-    openSeededProject(seeded);
+    searchSeeded();
     QStatusBar *bar = m_f.window->statusBar();
-    ui()->StartandPause->click();
-    ui()->startDateTimeEdit->setDateTime(at("11:00:00.000"));
-    ui()->searchfor->click();
-    QCOMPARE(bar->currentMessage(), zh("查询成功"));
     readAtGuides(at("11:00:10.000"), at("11:00:20.000"));
     QVERIFY(!cell(0, 5).isEmpty() && !cell(1, 7).isEmpty());
 
@@ -1056,11 +1063,16 @@ void tst_HistoryWindow::searchOfAHeldFile()
     }
     QCOMPARE(readouts(), QVector<QString>(7 * ui()->tableWidget->rowCount()).toList());
     QVERIFY(!m_f.window->trendView()->guideLineItem(0)->isVisible());
+    // In the language shown; the same window searched again.
+    ui()->action_English->trigger();
+    ui()->searchfor->click();
+    QCOMPARE(bar->currentMessage(), QStringLiteral("Query failed: the history file is held by "
+                                                   "another program; please try again later"));
+    ui()->action_Chinese->trigger();
 
     // Let go, the same window reads.
     QVERIFY(holder.release());
-    button = ui()->searchfor;
-    button->click();
+    ui()->searchfor->click();
     QCOMPARE(bar->currentMessage(), zh("查询成功"));
     QVERIFY(seriesOf(0, 4)->count() > 0);
 }
@@ -1116,14 +1128,8 @@ void tst_HistoryWindow::fillOfAHeldFile()
 // and holds the window about a second, not once a cell; when it is let go they read again.
 void tst_HistoryWindow::guidesOnAHeldFile()
 {
-    m_now = at("10:00:00.500");
-    openSeededProject(seeded);
+    searchSeeded();
     QStatusBar *bar = m_f.window->statusBar();
-    ui()->StartandPause->click();
-    ui()->startDateTimeEdit->setDateTime(at("11:00:00.000"));
-    ui()->searchfor->click();
-    QCOMPARE(bar->currentMessage(), zh("查询成功"));
-
     HistoryLockHolder holder;
     QVERIFY(holdHistory(&holder));
     qint64 tookMs = timed([this] { readAtGuides(at("11:00:10.000"), at("11:00:20.000")); });
