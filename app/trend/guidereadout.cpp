@@ -68,8 +68,7 @@ bool GuideReadout::valueAt(const QVector<QPointF> &points, qint64 secondMs, qint
 }
 
 bool GuideReadout::storedValueAt(const QSqlDatabase &db, int projectId, const QString &label,
-                                 qint64 secondMs, qint64 periodMs, double *value,
-                                 QSqlError *error)
+                                 qint64 secondMs, qint64 periodMs, double *value, QSqlError *error)
 {
     if (error)
         *error = QSqlError();

@@ -47,12 +47,10 @@ public:
     // HistoryBusyWait::readWaitMs for a file another program holds, and a held file ends the
     // read: someone is waiting for it. ok is false when a read failed; error (when given) says
     // why, a held file first.
-    static QVector<QVector<HistorySample>> readLabels(const QSqlDatabase &db, int projectId,
-                                                      const QStringList &labels,
-                                                      const QDateTime &start, const QDateTime &end,
-                                                      int columns, int threads = 0,
-                                                      bool *ok = nullptr,
-                                                      QSqlError *error = nullptr);
+    static QVector<QVector<HistorySample>>
+    readLabels(const QSqlDatabase &db, int projectId, const QStringList &labels,
+               const QDateTime &start, const QDateTime &end, int columns, int threads = 0,
+               bool *ok = nullptr, QSqlError *error = nullptr);
 
     // Why the last failed read failed, as the driver said it.
     QSqlError lastError() const { return m_lastError; }

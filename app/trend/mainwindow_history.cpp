@@ -212,9 +212,8 @@ MainWindow::HistoryRead MainWindow::readHistories(const QStringList &labels,
     }
     // The labels side by side, each on a connection of its own: a week of 25 labels is 15M rows.
     QSqlError error;
-    read.samples = HistoryReader::readLabels(m_sqlite.database(), m_projectId, labels,
-                                             window.start, window.end, columns, 0, &read.ok,
-                                             &error);
+    read.samples = HistoryReader::readLabels(m_sqlite.database(), m_projectId, labels, window.start,
+                                             window.end, columns, 0, &read.ok, &error);
     if (!read.ok) {
         read.busy = HistoryBusyWait::isBusy(error);
         read.error = error.text();

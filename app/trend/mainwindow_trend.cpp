@@ -654,8 +654,7 @@ bool MainWindow::heldValue(QXYSeries *series, qint64 secondMs, double *value)
     return GuideReadout::valueAt(series->pointsVector(), secondMs, periodMs, value);
 }
 
-bool MainWindow::storedValue(const QString &label, qint64 secondMs, qint64 periodMs,
-                             double *value)
+bool MainWindow::storedValue(const QString &label, qint64 secondMs, qint64 periodMs, double *value)
 {
     const int waitMs = m_guideReadsHeld ? 0 : HistoryBusyWait::readWaitMs;
     bool found = false;

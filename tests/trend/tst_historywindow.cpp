@@ -1116,8 +1116,7 @@ void tst_HistoryWindow::fillOfAHeldFile()
         QCOMPARE(livePoints(0), filled + QStringList{"10:00:01.000=12"});
         return;
     }
-    QCOMPARE(bar->currentMessage(),
-             zh("曲线未能补入历史数据：历史数据文件正被其他程序占用"));
+    QCOMPARE(bar->currentMessage(), zh("曲线未能补入历史数据：历史数据文件正被其他程序占用"));
     QVERIFY2(tookMs < heldReadBoundMs, qPrintable(QString::number(tookMs)));
     // The resume keeps what was drawn before the pause; the switch starts empty.
     QCOMPARE(livePoints(0), resume ? stood : QStringList());
