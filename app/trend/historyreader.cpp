@@ -147,6 +147,13 @@ QVector<HistorySample> HistoryReader::readColumns(int projectId, const QString &
         else
             samples.append(sample);
     }
+    if (query.lastError().isValid()) {
+        // Stopped half-way: part of a window would pass for all of it.
+        m_lastError = query.lastError();
+        if (ok)
+            *ok = false;
+        return {};
+    }
     return columns >= 1 ? thinner.take() : samples;
 }
 
