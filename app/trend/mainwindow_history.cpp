@@ -217,6 +217,9 @@ MainWindow::HistoryRead MainWindow::readHistories(const QStringList &labels,
     if (!read.ok) {
         read.busy = HistoryBusyWait::isBusy(error);
         read.error = error.text();
+    } else {
+        // The file reads again: the guides may wait for it once more.
+        m_guideReadsHeld = false;
     }
     return read;
 }
