@@ -11,6 +11,11 @@ class QSqlError;
 class HistoryBusyWait
 {
 public:
+    // How long a read that someone sits and waits for (a report, the trend's history) waits for
+    // a held file (ms): long enough for another program's short write, short enough that the
+    // window does not seem to hang.
+    static constexpr int readWaitMs = 1000;
+
     HistoryBusyWait(const QSqlDatabase &db, int waitMs);
     ~HistoryBusyWait();
     HistoryBusyWait(const HistoryBusyWait &) = delete;

@@ -493,6 +493,9 @@ private:
     QtCharts::QLineSeries *addHistorySeries(int row, const QString &label);
     // The value that holds at a second on a series (see guideSample); false when none does.
     bool heldValue(QtCharts::QXYSeries *series, qint64 secondMs, double *value);
+    // The same from the stored history of a search's label; a read that failed is said in the
+    // status bar until a later one reads.
+    bool storedValue(const QString &label, qint64 secondMs, qint64 periodMs, double *value);
     // Hides every row's readout texts of both guides.
     void hideReadoutTexts();
     // Removes series row `row` with its series, copies, timer and readout texts.
@@ -540,13 +543,27 @@ private:
     // Rebuilds the panels from section n; fromHistory: a switch (live curves start with the last
     // third of the window), else a refresh (empty curves, plain colour-button style).
     void showSection(int n, bool fromHistory);
+    // A read of the trend's history: the samples of each label, and whether they could be
+    // read (busy: another program holds the file; error: what the driver said).
+    struct HistoryRead
+    {
+        QVector<QVector<HistorySample>> samples;
+        bool ok = true;
+        bool busy = false;
+        QString error;
+    };
     // The samples of each label in the window, in the order of labels; thinned to `columns`
-    // pixel columns as a search draws them, every sample when columns < 1.
-    QVector<QVector<HistorySample>> readHistories(const QStringList &labels,
-                                                  const HistoryRules::Window &window,
-                                                  int columns);
-    // Appends the window's history to the live curves of rows, one point a second.
-    void appendHistory(const QList<int> &rows, const HistoryRules::Window &window);
+    // pixel columns as a search draws them, every sample when columns < 1. A held file is
+    // waited for about a second, as the report does.
+    HistoryRead readHistories(const QStringList &labels, const HistoryRules::Window &window,
+                              int columns);
+    // Appends the window's history to the live curves of rows, one point a second; how the
+    // read went, without the samples.
+    HistoryRead appendHistory(const QList<int> &rows, const HistoryRules::Window &window);
+    // Says in the status bar that the curves lack history that could not be read.
+    void showFillFailure(const HistoryRead &read);
+    // Why a history read failed, for a message: a held file in words, else the driver's text.
+    QString historyFailureReason(bool busy, const QString &error) const;
     void pauseTrend();
     void resumeTrend();
     void dropHistorySeries(int row);
@@ -624,6 +641,11 @@ private:
     QHash<QtCharts::QXYSeries *, FedWindow> m_fedWindows;
     // The label each search curve was read for: the guides look its stored samples up.
     QHash<QtCharts::QXYSeries *, QString> m_historyLabels;
+    // A guide's read found the history file held by another program: the next ones try without
+    // waiting, so that a dragged guide keeps up, until one reads again.
+    bool m_guideReadsHeld = false;
+    // What the guides said of a read that failed; a read that succeeds takes it away.
+    QString m_guideStatus;
     TrendClock m_trendClock;
     ColourChooser m_colourChooser;
 

@@ -141,6 +141,7 @@ bool SQLiteHandler::openDatabase(const QString &fileName, int busyWaitMs)
         db = QSqlDatabase();
         if (!reopening)
             releaseConnection(name);
+        m_openError = error;
         emit errorOccurred(error);
         return false;
     }

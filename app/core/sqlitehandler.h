@@ -31,6 +31,9 @@ public:
     // another program holds while the tables are checked, for a caller that waits in slices of
     // its own (SQLite's default wait otherwise).
     bool openDatabase(const QString &fileName, int busyWaitMs = -1);
+    // Why the last openDatabase that failed failed, as the driver said it (a caller tells a file
+    // held by another program, HistoryBusyWait::isBusy, from one that is no database).
+    QString openError() const { return m_openError; }
     void closeDatabase();
     bool isOpen() const;
     // Absolute path of the open file, empty when none is open.
@@ -92,4 +95,5 @@ private:
     QSqlDatabase m_db;
     QString m_connectionName;
     QSqlError m_lastError;
+    QString m_openError;
 };

@@ -350,6 +350,18 @@
         <translation>查询失败</translation>
     </message>
     <message>
+        <source>曲线未能补入历史数据：%1</source>
+        <translation>曲线未能补入历史数据：%1</translation>
+    </message>
+    <message>
+        <source>历史数据文件正被其他程序占用</source>
+        <translation>历史数据文件正被其他程序占用</translation>
+    </message>
+    <message>
+        <source>辅助线读数失败：%1</source>
+        <translation>辅助线读数失败：%1</translation>
+    </message>
+    <message>
         <source>图像已保存：%1</source>
         <translation>图像已保存：%1</translation>
     </message>

@@ -350,6 +350,18 @@
         <translation>Query failed</translation>
     </message>
     <message>
+        <source>曲线未能补入历史数据：%1</source>
+        <translation>The curves lack stored history that could not be read: %1</translation>
+    </message>
+    <message>
+        <source>历史数据文件正被其他程序占用</source>
+        <translation>the history file is held by another program</translation>
+    </message>
+    <message>
+        <source>辅助线读数失败：%1</source>
+        <translation>The guide readouts could not be read: %1</translation>
+    </message>
+    <message>
         <source>图像已保存：%1</source>
         <translation>Image saved: %1</translation>
     </message>

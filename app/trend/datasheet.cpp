@@ -1,6 +1,7 @@
 #include "datasheet.h"
 
 #include "chartsections.h"
+#include "historybusy.h"
 #include "historyparallelread.h"
 #include "labeltypes.h"
 #include "mainwindow.h"
@@ -57,6 +58,11 @@ void datasheet::clearTable()
 QString datasheet::busyText()
 {
     return tr("查询失败：历史数据文件正被其他程序占用，请稍后再试");
+}
+
+QString datasheet::queryFailedText(bool busy, const QString &error)
+{
+    return busy ? busyText() : tr("查询失败：%1").arg(error);
 }
 
 void datasheet::keepPainted()
@@ -124,14 +130,9 @@ void datasheet::on_queryData_clicked()
         showStatus(tr("查询失败"));
         return;
     }
-    QString openError;
-    const QMetaObject::Connection noted = connect(&m_db, &SQLiteHandler::errorOccurred, this,
-                                                  [&](const QString &text) { openError = text; });
-    const bool opened = m_db.openDatabase(m_mainWindow->databaseFileName());
-    disconnect(noted);
-    if (!opened) {
+    if (!m_db.openDatabase(m_mainWindow->databaseFileName())) {
         clearTable();
-        showStatus(openError.contains(QLatin1String("locked")) ? busyText() : tr("查询失败"));
+        showStatus(HistoryBusyWait::isBusy(m_db.openError()) ? busyText() : tr("查询失败"));
         return;
     }
     const int section = m_ui->dataClassification1->currentIndex() + 1;
@@ -169,10 +170,7 @@ void datasheet::on_queryData_clicked()
     if (result != ReportQuery::Done) {
         qWarning() << "report query:" << error;
         clearTable();
-        if (result == ReportQuery::Busy)
-            showStatus(busyText());
-        else
-            showStatus(tr("查询失败：%1").arg(error));
+        showStatus(queryFailedText(result == ReportQuery::Busy, error));
         return;
     }
     // The span holds no record of the section: that is no failure.

@@ -27,6 +27,9 @@ public:
     // Whether the window lets the page's buttons be pressed (a project is open, no job holds the
     // serial link); each button then follows the page's own state.
     void setAllowed(bool allowed);
+    // What a history query that failed says, the trend's search included: a file another
+    // program holds in words of its own, anything else with the driver's text.
+    static QString queryFailedText(bool busy, const QString &error);
 
 signals:
     // A query or a save has ended (isBusy() is false again): what waited for it may go on.

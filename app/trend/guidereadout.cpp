@@ -68,10 +68,16 @@ bool GuideReadout::valueAt(const QVector<QPointF> &points, qint64 secondMs, qint
 }
 
 bool GuideReadout::storedValueAt(const QSqlDatabase &db, int projectId, const QString &label,
-                                 qint64 secondMs, qint64 periodMs, double *value)
+                                 qint64 secondMs, qint64 periodMs, double *value, QSqlError *error)
 {
-    if (!db.isOpen())
+    if (error)
+        *error = QSqlError();
+    if (!db.isOpen()) {
+        if (error)
+            *error = QSqlError(QString(), QStringLiteral("the history database is not open"),
+                               QSqlError::ConnectionError);
         return false;
+    }
     // The stored time text compared with bounds of whole seconds, as every history read does.
     // The held sample is the last before the end of the guide's second; the samples around it
     // tell the label's poll period and whether its next poll came.
@@ -95,12 +101,17 @@ bool GuideReadout::storedValueAt(const QSqlDatabase &db, int projectId, const QS
                                           "AND projectid = ? AND datetime >= ? AND datetime < ? "
                                           "ORDER BY datetime %1")
                                .arg(QLatin1String(order)))) {
+            if (error)
+                *error = query.lastError();
             return false;
         }
         for (const QVariant &bound : QVariantList{label, projectId, lower, upper})
             query.addBindValue(bound);
-        if (!query.exec())
+        if (!query.exec()) {
+            if (error)
+                *error = query.lastError();
             return false;
+        }
         bool pending = false;
         QString stamp;
         QVariant stored;
@@ -132,6 +143,12 @@ bool GuideReadout::storedValueAt(const QSqlDatabase &db, int projectId, const QS
             stamp = rowStamp;
             stored = query.value(1);
             id = rowId;
+        }
+        if (query.lastError().isValid()) {
+            // A step that failed half-way: what came before it is no answer.
+            if (error)
+                *error = query.lastError();
+            return false;
         }
         if (points->size() < wanted)
             settle();

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QPointF>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVector>
 
@@ -56,8 +57,11 @@ public:
     // drawn curve of it kept: the last stored sample with a drawable value whose time lies
     // before the end of the second, held by the same rule (TrendCurve::holdsAt) over the
     // stored samples around it. Of records with one stamp the first stored is the sample.
+    // False too when the history could not be read; error (when given) then says why, and is
+    // left invalid when nothing holds there.
     static bool storedValueAt(const QSqlDatabase &db, int projectId, const QString &label,
-                              qint64 secondMs, qint64 periodMs, double *value);
+                              qint64 secondMs, qint64 periodMs, double *value,
+                              QSqlError *error = nullptr);
 
     // "hh:mm:ss" of a guide time.
     static QString clockText(const QDateTime &time);

@@ -1,5 +1,7 @@
 #include "historyparallelread.h"
 
+#include "historybusy.h"
+
 #include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
@@ -22,6 +24,25 @@ enum LabelState : char { Unread, ReadByWorker, Stopped };
 HistoryParallelRead::HistoryParallelRead(const QSqlDatabase &db)
     : m_db(db)
 {
+}
+
+HistoryParallelRead::Outcome HistoryParallelRead::outcomeOf(const QSqlError &error)
+{
+    if (!error.isValid())
+        return Read;
+    return HistoryBusyWait::isBusy(error) ? Stop : Failed;
+}
+
+QSqlError HistoryParallelRead::runError(const QVector<QSqlError> &errors)
+{
+    const auto busy = std::find_if(errors.cbegin(), errors.cend(), [](const QSqlError &e) {
+        return e.isValid() && HistoryBusyWait::isBusy(e);
+    });
+    if (busy != errors.cend())
+        return *busy;
+    const auto failed = std::find_if(errors.cbegin(), errors.cend(),
+                                     [](const QSqlError &e) { return e.isValid(); });
+    return failed != errors.cend() ? *failed : QSqlError();
 }
 
 bool HistoryParallelRead::run(int count, const ReadLabel &read) const

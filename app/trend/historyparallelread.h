@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QVector>
 #include <functional>
 
 // Reads the labels of one history search or report side by side: each label is read on one of a
@@ -21,6 +23,13 @@ public:
     using ReadLabel = std::function<Outcome(const QSqlDatabase &connection, int label)>;
 
     explicit HistoryParallelRead(const QSqlDatabase &db);
+
+    // A label's outcome from the error of its read (none: Read). A file another program holds
+    // stops the run: another connection would only wait for it again.
+    static Outcome outcomeOf(const QSqlError &error);
+    // Of the labels' errors the one that says why the run failed: a held file first, since it
+    // is why the others were not read; an invalid error when every label was read.
+    static QSqlError runError(const QVector<QSqlError> &errors);
 
     // Up to this many workers; 0, the default: one a core.
     void setThreads(int threads) { m_threads = threads; }

@@ -1,5 +1,6 @@
 #include "historyreader.h"
 
+#include "historybusy.h"
 #include "historyparallelread.h"
 #include "historyrules.h"
 #include "trendrules.h"
@@ -120,7 +121,7 @@ QVector<HistorySample> HistoryReader::readColumns(int projectId, const QString &
         done = query.exec();
     }
     if (!done) {
-        m_errorText = query.lastError().text();
+        m_lastError = query.lastError();
         if (ok)
             *ok = false;
         return {};
@@ -146,6 +147,13 @@ QVector<HistorySample> HistoryReader::readColumns(int projectId, const QString &
         else
             samples.append(sample);
     }
+    if (query.lastError().isValid()) {
+        // Stopped half-way: part of a window would pass for all of it.
+        m_lastError = query.lastError();
+        if (ok)
+            *ok = false;
+        return {};
+    }
     return columns >= 1 ? thinner.take() : samples;
 }
 
@@ -153,13 +161,17 @@ QVector<QVector<HistorySample>> HistoryReader::readLabels(const QSqlDatabase &db
                                                           const QStringList &labels,
                                                           const QDateTime &start,
                                                           const QDateTime &end, int columns,
-                                                          int threads, bool *ok)
+                                                          int threads, bool *ok, QSqlError *error)
 {
     QVector<QVector<HistorySample>> results(labels.size());
-    // Each label's entry is written by the one reader of that label.
+    QVector<QSqlError> errors(labels.size());
+    // Each label's entries are written by the one reader of that label.
     QVector<HistorySample> *const resultOf = results.data();
+    QSqlError *const errorOf = errors.data();
+    const HistoryBusyWait wait(db, HistoryBusyWait::readWaitMs);
     HistoryParallelRead reads(db);
     reads.setThreads(threads);
+    reads.setBusyWaitMs(HistoryBusyWait::readWaitMs);
     const bool allRead = reads.run(labels.size(), [&](const QSqlDatabase &connection, int i) {
         // Each reader with its own copies of the window's bounds.
         const QDateTime from = start;
@@ -167,9 +179,12 @@ QVector<QVector<HistorySample>> HistoryReader::readLabels(const QSqlDatabase &db
         HistoryReader reader(connection);
         bool read = false;
         resultOf[i] = reader.readColumns(projectId, labels.at(i), from, to, columns, &read);
-        return read ? HistoryParallelRead::Read : HistoryParallelRead::Failed;
+        errorOf[i] = read ? QSqlError() : reader.lastError();
+        return HistoryParallelRead::outcomeOf(errorOf[i]);
     });
     if (ok)
         *ok = allRead;
+    if (error)
+        *error = HistoryParallelRead::runError(errors);
     return results;
 }

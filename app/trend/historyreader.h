@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -42,15 +43,18 @@ public:
     // readColumns. The labels are read side by side on up to `threads` worker threads (0: one a
     // core) by HistoryParallelRead, each with a read-only connection of its own to db's file; on
     // the calling thread through db when there is one label, one thread, or db is no file. A
-    // label a worker could not read is read again through db. ok is false when a read failed.
-    static QVector<QVector<HistorySample>> readLabels(const QSqlDatabase &db, int projectId,
-                                                      const QStringList &labels,
-                                                      const QDateTime &start, const QDateTime &end,
-                                                      int columns, int threads = 0,
-                                                      bool *ok = nullptr);
+    // label a worker could not read is read again through db. Every connection waits at most
+    // HistoryBusyWait::readWaitMs for a file another program holds, and a held file ends the
+    // read: someone is waiting for it. ok is false when a read failed; error (when given) says
+    // why, a held file first.
+    static QVector<QVector<HistorySample>>
+    readLabels(const QSqlDatabase &db, int projectId, const QStringList &labels,
+               const QDateTime &start, const QDateTime &end, int columns, int threads = 0,
+               bool *ok = nullptr, QSqlError *error = nullptr);
 
-    // The text of the last failed read.
-    QString errorText() const { return m_errorText; }
+    // Why the last failed read failed, as the driver said it.
+    QSqlError lastError() const { return m_lastError; }
+    QString errorText() const { return m_lastError.text(); }
 
     // A stored time text to milliseconds since the epoch; false when it is not of the stored
     // form (a missing ".zzz" is taken as .000).
@@ -65,7 +69,7 @@ private:
     qint64 fromLocalMsecs(qint64 local);
 
     QSqlDatabase m_db;
-    QString m_errorText;
+    QSqlError m_lastError;
     // Local-time offset of the most recent local hour (local msecs / 3,600,000).
     qint64 m_cachedHour = -1;
     qint64 m_cachedOffsetMs = 0;

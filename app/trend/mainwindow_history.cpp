@@ -4,6 +4,8 @@
 // steps.
 #include "chartdrawer.h"
 #include "chartsections.h"
+#include "datasheet.h"
+#include "historybusy.h"
 #include "historyreader.h"
 #include "historyrules.h"
 #include "mainwindow.h"
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSettings>
+#include <QSqlError>
 #include <QStatusBar>
 #include <QTimer>
 #include <QtCharts/QChart>
@@ -188,22 +191,41 @@ void MainWindow::showSection(int n, bool fromHistory)
             prefilled << r;
     }
     // All rows' histories in one read, so that the labels are read side by side.
-    appendHistory(prefilled, HistoryRules::prefillWindow(trendNow(), rangeSeconds));
+    const HistoryRead read
+        = appendHistory(prefilled, HistoryRules::prefillWindow(trendNow(), rangeSeconds));
     updateGuideReadouts(0);
+    showFillFailure(read);
 }
 
-QVector<QVector<HistorySample>> MainWindow::readHistories(const QStringList &labels,
-                                                          const HistoryRules::Window &window,
-                                                          int columns)
+MainWindow::HistoryRead MainWindow::readHistories(const QStringList &labels,
+                                                  const HistoryRules::Window &window, int columns)
 {
-    if (labels.isEmpty() || !m_sqlite.openDatabase(m_dbFileName))
-        return QVector<QVector<HistorySample>>(labels.size());
+    HistoryRead read;
+    read.samples.resize(labels.size());
+    if (labels.isEmpty())
+        return read;
+    if (!m_sqlite.openDatabase(m_dbFileName, HistoryBusyWait::readWaitMs)) {
+        read.ok = false;
+        read.error = m_sqlite.openError();
+        read.busy = HistoryBusyWait::isBusy(read.error);
+        return read;
+    }
     // The labels side by side, each on a connection of its own: a week of 25 labels is 15M rows.
-    return HistoryReader::readLabels(m_sqlite.database(), m_projectId, labels, window.start,
-                                     window.end, columns);
+    QSqlError error;
+    read.samples = HistoryReader::readLabels(m_sqlite.database(), m_projectId, labels, window.start,
+                                             window.end, columns, 0, &read.ok, &error);
+    if (!read.ok) {
+        read.busy = HistoryBusyWait::isBusy(error);
+        read.error = error.text();
+    } else {
+        // The file reads again: the guides may wait for it once more.
+        m_guideReadsHeld = false;
+    }
+    return read;
 }
 
-void MainWindow::appendHistory(const QList<int> &rows, const HistoryRules::Window &window)
+MainWindow::HistoryRead MainWindow::appendHistory(const QList<int> &rows,
+                                                  const HistoryRules::Window &window)
 {
     QList<QLineSeries *> curves;
     QStringList labels;
@@ -215,13 +237,29 @@ void MainWindow::appendHistory(const QList<int> &rows, const HistoryRules::Windo
         curves << series;
         labels << label->text();
     }
-    const QVector<QVector<HistorySample>> histories = readHistories(labels, window, 0);
-    for (int i = 0; i < curves.size(); ++i) {
+    HistoryRead read = readHistories(labels, window, 0);
+    // A read that failed draws nothing of it: part of a window would be a gap no one sees.
+    for (int i = 0; read.ok && i < curves.size(); ++i) {
         TrendCurve &curve = m_trendCurves[curves[i]];
-        for (const QPointF &point : HistoryRules::lastPerSecond(histories.at(i)))
+        for (const QPointF &point : HistoryRules::lastPerSecond(read.samples.at(i)))
             curve.append(qint64(point.x()), point.y());
         feedSeries(curves[i], true);
     }
+    read.samples.clear();
+    return read;
+}
+
+QString MainWindow::historyFailureReason(bool busy, const QString &error) const
+{
+    return busy ? tr("历史数据文件正被其他程序占用") : error;
+}
+
+void MainWindow::showFillFailure(const HistoryRead &read)
+{
+    if (read.ok)
+        return;
+    statusBar()->showMessage(
+        tr("曲线未能补入历史数据：%1").arg(historyFailureReason(read.busy, read.error)), 0);
 }
 
 // ---- Pause and resume ----
@@ -283,9 +321,14 @@ void MainWindow::resumeTrend()
         }
     }
     // The stretch the view stood still, one point a second; the resume second is left to the
-    // live ticks.
-    appendHistory(stood, {pauseTime, now});
-    appendHistory(started, HistoryRules::prefillWindow(now, rangeSeconds));
+    // live ticks. A file held for the one is not waited for again for the other.
+    HistoryRead filled = appendHistory(stood, {pauseTime, now});
+    if (!filled.busy) {
+        const HistoryRead prefilled
+            = appendHistory(started, HistoryRules::prefillWindow(now, rangeSeconds));
+        if (filled.ok)
+            filled = prefilled;
+    }
     for (int r : stood) {
         if (QTimer *timer
             = seriesTimers.value(ChartDrawer::seriesAt(ui->dataTableWidget, r, CompanionLive)))
@@ -306,6 +349,7 @@ void MainWindow::resumeTrend()
     const TrendRules::AxisRange range = TrendRules::extremesRange(autoRangeMax, autoRangeMin);
     chartDrawer->valueAxis()->setRange(range.lower, range.upper);
     resetHistoryGuides(rows);
+    showFillFailure(filled);
 }
 
 void MainWindow::setStepButtonsEnabled(bool enabled)
@@ -348,11 +392,6 @@ void MainWindow::on_searchfor_clicked()
     // The previous search's curves are not used again.
     for (int r = 0; r < rows; ++r)
         dropHistorySeries(r);
-    if (!m_sqlite.openDatabase(m_dbFileName)) {
-        resetHistoryGuides(rows);
-        showSearchStatus(tr("查询失败"));
-        return;
-    }
 
     // Every row with data is drawn; a row without keeps its scale cells and an empty curve. Each
     // curve holds the first, lowest, highest and last sample of each pixel column, so that every
@@ -365,13 +404,20 @@ void MainWindow::on_searchfor_clicked()
             labelled << r;
         }
     }
-    const QVector<QVector<HistorySample>> histories = readHistories(labels, window, plotColumns());
+    const HistoryRead read = readHistories(labels, window, plotColumns());
+    if (!read.ok) {
+        // Not "no data": the window may well hold samples. Nothing of it is drawn, and the
+        // readouts of the last window go with its curves.
+        resetHistoryGuides(rows);
+        showSearchStatus(datasheet::queryFailedText(read.busy, read.error));
+        return;
+    }
     HistoryRules::Extremes extremes;
     for (int r = 0; r < rows; ++r) {
-        const int read = labelled.indexOf(r);
+        const int at = labelled.indexOf(r);
         const QVector<HistorySample> samples
-            = read >= 0 ? histories.at(read) : QVector<HistorySample>();
-        QLineSeries *series = addHistorySeries(r, read >= 0 ? labels.at(read) : QString());
+            = at >= 0 ? read.samples.at(at) : QVector<HistorySample>();
+        QLineSeries *series = addHistorySeries(r, at >= 0 ? labels.at(at) : QString());
         setSeriesVisible(r, CompanionHistory);
         if (samples.isEmpty())
             continue;

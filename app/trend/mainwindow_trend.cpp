@@ -3,6 +3,7 @@
 // sampling time.
 #include "chartdrawer.h"
 #include "columnfitter.h"
+#include "historybusy.h"
 #include "labeltypes.h"
 #include "mainwindow.h"
 #include "seriestable.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QSqlError>
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -647,11 +649,36 @@ bool MainWindow::heldValue(QXYSeries *series, qint64 secondMs, double *value)
     const auto label = m_historyLabels.constFind(series);
     if (label != m_historyLabels.constEnd()) {
         // A search draws its rows thinned: the guide reads what was stored.
-        return m_sqlite.openDatabase(m_dbFileName)
-               && GuideReadout::storedValueAt(m_sqlite.database(), m_projectId, *label, secondMs,
-                                              periodMs, value);
+        return storedValue(*label, secondMs, periodMs, value);
     }
     return GuideReadout::valueAt(series->pointsVector(), secondMs, periodMs, value);
+}
+
+bool MainWindow::storedValue(const QString &label, qint64 secondMs, qint64 periodMs, double *value)
+{
+    const int waitMs = m_guideReadsHeld ? 0 : HistoryBusyWait::readWaitMs;
+    bool found = false;
+    QSqlError error;
+    if (!m_sqlite.openDatabase(m_dbFileName, waitMs)) {
+        error = QSqlError(QString(), m_sqlite.openError(), QSqlError::ConnectionError);
+    } else {
+        const HistoryBusyWait wait(m_sqlite.database(), waitMs);
+        found = GuideReadout::storedValueAt(m_sqlite.database(), m_projectId, label, secondMs,
+                                            periodMs, value, &error);
+    }
+    m_guideReadsHeld = error.isValid() && HistoryBusyWait::isBusy(error);
+    if (!error.isValid()) {
+        // Read again: the failure said before no longer holds.
+        if (!m_guideStatus.isEmpty() && statusBar()->currentMessage() == m_guideStatus)
+            statusBar()->clearMessage();
+        m_guideStatus.clear();
+        return found;
+    }
+    // An empty cell alone would read as "nothing stored there".
+    m_guideStatus
+        = tr("辅助线读数失败：%1").arg(historyFailureReason(m_guideReadsHeld, error.text()));
+    statusBar()->showMessage(m_guideStatus, 0);
+    return false;
 }
 
 GuideReadout::Sample MainWindow::guideSample(QXYSeries *drawn, QXYSeries *base, qint64 secondMs)

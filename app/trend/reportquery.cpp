@@ -433,25 +433,15 @@ ReportQuery::Result ReportQuery::run(const QSqlDatabase &db, ReportTable *table,
             errorOf[i] = readLabel(connection, values.at(i), &recordsOf[i], onCaller && m_progress);
             if (onCaller && m_progress)
                 m_progress();
-            if (!errorOf[i].isValid())
-                return HistoryParallelRead::Read;
-            recordsOf[i] = ReportPivot::LabelRecords();
-            // Another connection would wait for a held file again.
-            return HistoryBusyWait::isBusy(errorOf[i]) ? HistoryParallelRead::Stop
-                                                       : HistoryParallelRead::Failed;
+            if (errorOf[i].isValid())
+                recordsOf[i] = ReportPivot::LabelRecords();
+            return HistoryParallelRead::outcomeOf(errorOf[i]);
         });
     }
-    // A held file first: it is why the others were not read.
-    const auto busy = std::find_if(errors.cbegin(), errors.cend(), [](const QSqlError &e) {
-        return e.isValid() && HistoryBusyWait::isBusy(e);
-    });
-    const auto failed = busy != errors.cend()
-                            ? busy
-                            : std::find_if(errors.cbegin(), errors.cend(),
-                                           [](const QSqlError &e) { return e.isValid(); });
-    if (failed != errors.cend()) {
-        *error = failed->text();
-        return busy != errors.cend() ? Busy : Failed;
+    const QSqlError failed = HistoryParallelRead::runError(errors);
+    if (failed.isValid()) {
+        *error = failed.text();
+        return HistoryBusyWait::isBusy(failed) ? Busy : Failed;
     }
     for (ReportPivot::LabelRecords &labelRecords : records)
         pivot.addLabel(std::move(labelRecords));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "historybusy.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QSqlDatabase>
@@ -134,7 +136,7 @@ public:
     // of the pivot (static_assert below).
     static constexpr qint64 maxSpanSeconds = 7 * 24 * 3600;
     // How long a report waits for a history file that another program holds (ms).
-    static constexpr int busyWaitMs = 1000;
+    static constexpr int busyWaitMs = HistoryBusyWait::readWaitMs;
     // end, or start + seven days when the span is longer.
     static QDateTime clampedEnd(const QDateTime &start, const QDateTime &end);
 

@@ -5,6 +5,7 @@
 // firmware page's buttons after the link closed, and the serial lock that refuses a second
 // device operation.
 #include "dialogsetlink.h"
+#include "historylockholder.h"
 #include "loggerimagedownload.h"
 #include "loggersimprocess.h"
 #include "projectfile.h"
@@ -85,59 +86,6 @@ QByteArray testImage()
     image[1028 + 56] = char(0x04);
     return image;
 }
-
-// Another program holding the history file: python3's sqlite3 in a child process, which takes a
-// write lock (BEGIN IMMEDIATE) or an exclusive one (BEGIN EXCLUSIVE) when told, and lets go when
-// told or when it ends.
-class HistoryLockHolder
-{
-public:
-    ~HistoryLockHolder()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    bool start(const QString &file)
-    {
-        static const char script[] = "import sqlite3, sys\n"
-                                     "db = sqlite3.connect(sys.argv[1], isolation_level=None, "
-                                     "timeout=30)\n"
-                                     "for line in iter(sys.stdin.readline, ''):\n"
-                                     "    word = line.split()\n"
-                                     "    if word[0] == 'lock':\n"
-                                     "        db.execute('BEGIN ' + word[1])\n"
-                                     "        print('held', flush=True)\n"
-                                     "    elif word[0] == 'release':\n"
-                                     "        db.execute('ROLLBACK')\n"
-                                     "        print('released', flush=True)\n";
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral("-c"), QString::fromLatin1(script), file});
-        return m_process.waitForStarted(eventWaitMs);
-    }
-    // mode: IMMEDIATE or EXCLUSIVE.
-    bool lock(const QString &mode) { return tell("lock " + mode.toLatin1(), "held"); }
-    bool release() { return tell("release", "released"); }
-
-private:
-    bool tell(const QByteArray &command, const QByteArray &answer)
-    {
-        m_process.write(command + '\n');
-        const QDeadlineTimer deadline(eventWaitMs);
-        QByteArray said;
-        for (;;) {
-            said += m_process.readAllStandardOutput();
-            if (said.contains(answer))
-                return true;
-            if (deadline.hasExpired()
-                || !m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
-                return m_process.readAllStandardOutput().contains(answer);
-        }
-    }
-
-    QProcess m_process;
-};
 
 // What a widget showed each time it was painted.
 class PaintLog : public QObject

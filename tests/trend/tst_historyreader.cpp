@@ -1,7 +1,10 @@
+#include "historybusy.h"
+#include "historylockholder.h"
 #include "historyreader.h"
 #include "historyrules.h"
 #include "sqlitehandler.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -38,6 +41,8 @@ private slots:
     void searchOfADayKeepsAnExcursion();
     void threadedReadMatchesOneThread_data();
     void threadedReadMatchesOneThread();
+    void heldFileEndsTheRead_data();
+    void heldFileEndsTheRead();
     void timeConversion_data();
     void timeConversion();
     void tableHasTheIndex();
@@ -279,6 +284,48 @@ void tst_HistoryReader::threadedReadMatchesOneThread()
     // The workers' connections are gone again.
     for (const QString &name : QSqlDatabase::connectionNames())
         QVERIFY2(!name.startsWith("morvelin_history_read"), qPrintable(name));
+}
+
+void tst_HistoryReader::heldFileEndsTheRead_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("releaseMs"); // -1: held past the wait
+    QTest::newRow("one thread, held") << 1 << -1;
+    QTest::newRow("side by side, held") << 0 << -1;
+    QTest::newRow("one thread, let go inside the wait") << 1 << HistoryBusyWait::readWaitMs / 4;
+    QTest::newRow("side by side, let go inside the wait") << 0 << HistoryBusyWait::readWaitMs / 4;
+}
+
+// Another program holds the file: every label waits for it at the same time, for about a
+// second, none again on the caller's connection, and the read says it failed because of it.
+void tst_HistoryReader::heldFileEndsTheRead()
+{
+    QFETCH(int, threads);
+    QFETCH(int, releaseMs);
+    const QStringList labels{"day", "a", "b'c", "zz", "holes", "const"};
+    const QDateTime start = second("2024-01-01 10:00:00");
+    const QDateTime end = second("2024-02-01 06:00:00");
+    HistoryLockHolder holder;
+    QVERIFY(holder.start(m_handler.databaseFile()));
+    QVERIFY(releaseMs < 0 ? holder.lock("EXCLUSIVE") : holder.lockFor("EXCLUSIVE", releaseMs));
+    bool ok = true;
+    QSqlError error;
+    QElapsedTimer took;
+    took.start();
+    const QVector<QVector<HistorySample>> read = HistoryReader::readLabels(
+        m_handler.database(), 1, labels, start, end, 300, threads, &ok, &error);
+    const qint64 tookMs = took.elapsed();
+    if (releaseMs >= 0) {
+        QVERIFY(holder.released());
+        QVERIFY2(ok, qPrintable(error.text()));
+        QVERIFY(!error.isValid());
+        QVERIFY(!read[0].isEmpty());
+        return;
+    }
+    QVERIFY(!ok);
+    QVERIFY2(HistoryBusyWait::isBusy(error), qPrintable(error.text()));
+    QVERIFY2(tookMs < 3 * HistoryBusyWait::readWaitMs, qPrintable(QString::number(tookMs)));
+    QVERIFY(holder.release());
 }
 
 void tst_HistoryReader::timeConversion_data()

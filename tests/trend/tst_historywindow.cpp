@@ -2,6 +2,8 @@
 // settings and database files: chart sections kept per project, section switching and refresh,
 // pause and resume with the paused stretch filled, the history search and its steps.
 #include "chartdrawer.h"
+#include "historybusy.h"
+#include "historylockholder.h"
 #include "historyseed.h"
 #include "projectfile.h"
 #include "trendtest.h"
@@ -9,6 +11,7 @@
 #include "windowfixture.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGraphicsLineItem>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -24,6 +27,7 @@
 #include <QtCharts/QDateTimeAxis>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
+#include <functional>
 
 using namespace QtCharts;
 
@@ -66,6 +70,11 @@ private slots:
     void searchWithoutDataClearsTheReadouts();
     void heldValuesReadAtEveryGuideSecond_data();
     void heldValuesReadAtEveryGuideSecond();
+    void searchOfAHeldFile_data();
+    void searchOfAHeldFile();
+    void fillOfAHeldFile_data();
+    void fillOfAHeldFile();
+    void guidesOnAHeldFile();
 
 private:
     // Opens project "line" with labels a, b'c and c, two sections and a seeded history; the
@@ -106,6 +115,13 @@ private:
     void addToTrend(int labelRow);
     // Shows both guides at t1 and t2 and fills their readouts.
     void readAtGuides(const QDateTime &t1, const QDateTime &t2);
+    // Opens the seeded project at 10:00:00.500 and, paused, searches the minute from 11:00 on.
+    void searchSeeded();
+    // The guide readout cells (columns 5 to 11) of every row.
+    QStringList readouts() const;
+    // Another program takes an exclusive lock on the history file, held until released or, with
+    // releaseMs >= 0, let go by itself that many ms later.
+    bool holdHistory(HistoryLockHolder *holder, int releaseMs = -1);
 
     WindowFixture m_f;
     QDateTime m_now;
@@ -843,7 +859,7 @@ void tst_HistoryWindow::eachSearchSaysItsOutcome()
     QVERIFY(QFile::remove(m_f.path("HistoryData.db")));
     QVERIFY(QDir(m_f.dir->path()).mkdir("HistoryData.db"));
     ui()->searchfor->click();
-    QCOMPARE(bar->currentMessage(), zh("查询失败"));
+    QVERIFY2(bar->currentMessage().startsWith(zh("查询失败：")), qPrintable(bar->currentMessage()));
 }
 
 void tst_HistoryWindow::searchWithoutDataClearsTheReadouts_data()
@@ -943,6 +959,192 @@ void tst_HistoryWindow::heldValuesReadAtEveryGuideSecond()
         }
     }
     QCOMPARE(blanks, QStringList{"c at 26"});
+}
+
+QStringList tst_HistoryWindow::readouts() const
+{
+    QStringList cells;
+    for (int r = 0; r < ui()->tableWidget->rowCount(); ++r) {
+        for (int c = 5; c <= 11; ++c)
+            cells << cell(r, c);
+    }
+    return cells;
+}
+
+void tst_HistoryWindow::searchSeeded()
+{
+    m_now = at("10:00:00.500");
+    openSeededProject(seeded);
+    ui()->StartandPause->click();
+    ui()->startDateTimeEdit->setDateTime(at("11:00:00.000"));
+    ui()->searchfor->click();
+    QCOMPARE(m_f.window->statusBar()->currentMessage(), zh("查询成功"));
+}
+
+bool tst_HistoryWindow::holdHistory(HistoryLockHolder *holder, int releaseMs)
+{
+    if (!holder->start(m_f.window->historyDatabase()->databaseFile()))
+        return false;
+    return releaseMs < 0 ? holder->lock("EXCLUSIVE") : holder->lockFor("EXCLUSIVE", releaseMs);
+}
+
+namespace {
+
+// What a read of a held file may take: the program's own wait for it and some slack for a busy
+// machine, far below the several driver waits in a row it took before.
+constexpr qint64 heldReadBoundMs = 3 * HistoryBusyWait::readWaitMs;
+// A lock let go well inside the program's wait.
+constexpr int releasedInsideMs = HistoryBusyWait::readWaitMs / 4;
+
+// The rows of a test of a held history file: two actions (the column "second" tells which),
+// each on a file held past the program's wait ("releaseMs" -1) and on one let go inside it.
+void heldFileRows(const char *first, const char *second)
+{
+    QTest::addColumn<bool>("second");
+    QTest::addColumn<int>("releaseMs");
+    for (int releaseMs : {-1, releasedInsideMs}) {
+        for (bool isSecond : {false, true}) {
+            const QString tag = QStringLiteral("%1, %2").arg(
+                QLatin1String(isSecond ? second : first),
+                releaseMs < 0 ? QStringLiteral("held") : QStringLiteral("let go inside the wait"));
+            QTest::newRow(qPrintable(tag)) << isSecond << releaseMs;
+        }
+    }
+}
+
+// How long action took (ms).
+qint64 timed(const std::function<void()> &action)
+{
+    QElapsedTimer took;
+    took.start();
+    action();
+    return took.elapsed();
+}
+
+} // namespace
+
+void tst_HistoryWindow::searchOfAHeldFile_data()
+{
+    heldFileRows("search", "step >>");
+}
+
+// A search or a step while another program holds the history file says that the query failed
+// and why, in about the report's second, and leaves nothing of the window searched before.
+void tst_HistoryWindow::searchOfAHeldFile()
+{
+    QFETCH(bool, second);
+    QFETCH(int, releaseMs);
+    const bool step = second;
+    searchSeeded();
+    QStatusBar *bar = m_f.window->statusBar();
+    readAtGuides(at("11:00:10.000"), at("11:00:20.000"));
+    QVERIFY(!cell(0, 5).isEmpty() && !cell(1, 7).isEmpty());
+
+    HistoryLockHolder holder;
+    QVERIFY(holdHistory(&holder, releaseMs));
+    QPushButton *button = step ? ui()->fastForwardfor1min : ui()->searchfor;
+    const qint64 tookMs = timed([button] { button->click(); });
+    const QDateTime searched = at(step ? "11:01:00.000" : "11:00:00.000");
+    QCOMPARE(ui()->startDateTimeEdit->dateTime(), searched);
+    QCOMPARE(m_f.window->trendView()->timeAxis()->min(), searched);
+    if (releaseMs >= 0) {
+        QVERIFY(holder.released());
+        QCOMPARE(bar->currentMessage(), zh("查询成功"));
+        QVERIFY(seriesOf(0, 4) && seriesOf(0, 4)->count() > 0);
+        return;
+    }
+    QCOMPARE(bar->currentMessage(), zh("查询失败：历史数据文件正被其他程序占用，请稍后再试"));
+    QVERIFY2(tookMs < heldReadBoundMs, qPrintable(QString::number(tookMs)));
+    for (int r = 0; r < ui()->tableWidget->rowCount(); ++r) {
+        const QLineSeries *history = seriesOf(r, 4);
+        QVERIFY2(!history || (history->count() == 0 && !history->isVisible()),
+                 qPrintable(QString::number(r)));
+        QVERIFY(!seriesOf(r, 0)->isVisible());
+    }
+    QCOMPARE(readouts(), QVector<QString>(7 * ui()->tableWidget->rowCount()).toList());
+    QVERIFY(!m_f.window->trendView()->guideLineItem(0)->isVisible());
+    // In the language shown; the same window searched again.
+    ui()->action_English->trigger();
+    ui()->searchfor->click();
+    QCOMPARE(bar->currentMessage(), QStringLiteral("Query failed: the history file is held by "
+                                                   "another program; please try again later"));
+    ui()->action_Chinese->trigger();
+
+    // Let go, the same window reads.
+    QVERIFY(holder.release());
+    ui()->searchfor->click();
+    QCOMPARE(bar->currentMessage(), zh("查询成功"));
+    QVERIFY(seriesOf(0, 4)->count() > 0);
+}
+
+void tst_HistoryWindow::fillOfAHeldFile_data()
+{
+    heldFileRows("section switch", "resume");
+}
+
+// The history a resume or a section switch fills into the live curves: a held file is said,
+// not drawn as a gap, and waited for about a second.
+void tst_HistoryWindow::fillOfAHeldFile()
+{
+    QFETCH(bool, second);
+    QFETCH(int, releaseMs);
+    const bool resume = second;
+    m_now = at("10:00:00.500");
+    openSeededProject(seeded);
+    QStatusBar *bar = m_f.window->statusBar();
+    bar->clearMessage();
+    if (resume)
+        ui()->StartandPause->click();
+    HistoryLockHolder holder;
+    QVERIFY(holdHistory(&holder, releaseMs));
+    m_now = at("10:00:02.600");
+    const qint64 tookMs = timed([this, resume] {
+        if (resume)
+            ui()->StartandPause->click();
+        else
+            emit ui()->dataClassification->activated(0);
+    });
+    QCOMPARE(ui()->StartandPause->text(), zh("暂停"));
+    QVERIFY(m_f.window->seriesTimers.value(seriesOf(0, 0))->isActive());
+    const QStringList stood{"09:59:40.600=3", "09:59:59.000=4"};
+    if (releaseMs >= 0) {
+        QVERIFY(holder.released());
+        QCOMPARE(bar->currentMessage(), QString());
+        // The paused stretch after what was drawn, or the last third of the window.
+        const QStringList filled = resume ? stood + QStringList{"10:00:00.900=11"}
+                                          : QStringList{"09:59:59.200=4", "10:00:00.900=11"};
+        QCOMPARE(livePoints(0), filled + QStringList{"10:00:01.000=12"});
+        return;
+    }
+    QCOMPARE(bar->currentMessage(), zh("曲线未能补入历史数据：历史数据文件正被其他程序占用"));
+    QVERIFY2(tookMs < heldReadBoundMs, qPrintable(QString::number(tookMs)));
+    // The resume keeps what was drawn before the pause; the switch starts empty.
+    QCOMPARE(livePoints(0), resume ? stood : QStringList());
+    QVERIFY(holder.release());
+}
+
+// The guides of a searched window read the stored samples: a held file empties no cell silently
+// and holds the window about a second, not once a cell; when it is let go they read again.
+void tst_HistoryWindow::guidesOnAHeldFile()
+{
+    searchSeeded();
+    QStatusBar *bar = m_f.window->statusBar();
+    HistoryLockHolder holder;
+    QVERIFY(holdHistory(&holder));
+    qint64 tookMs = timed([this] { readAtGuides(at("11:00:10.000"), at("11:00:20.000")); });
+    QVERIFY2(tookMs < heldReadBoundMs, qPrintable(QString::number(tookMs)));
+    QCOMPARE(bar->currentMessage(), zh("辅助线读数失败：历史数据文件正被其他程序占用"));
+    QCOMPARE(cell(0, 5), QString());
+    // A guide moved while the file stays held does not wait again.
+    tookMs = timed([this] { readAtGuides(at("11:00:11.000"), at("11:00:20.000")); });
+    QVERIFY2(tookMs < HistoryBusyWait::readWaitMs, qPrintable(QString::number(tookMs)));
+    QCOMPARE(bar->currentMessage(), zh("辅助线读数失败：历史数据文件正被其他程序占用"));
+
+    QVERIFY(holder.release());
+    readAtGuides(at("11:00:10.000"), at("11:00:20.000"));
+    QCOMPARE(cell(0, 5), QStringLiteral("20.2"));
+    QCOMPARE(cell(1, 7), QStringLiteral("20.5"));
+    QCOMPARE(bar->currentMessage(), QString());
 }
 
 QTEST_MAIN(tst_HistoryWindow)
