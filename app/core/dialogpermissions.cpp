@@ -43,6 +43,9 @@ DialogPermissions::DialogPermissions(QWidget *parent, MainWindow *mainWindow)
     resize(360, 200);
     retranslate();
     QMetaObject::connectSlotsByName(this);
+    // Whatever ends the dialog (OK, Cancel, Esc, the close button), what was typed must not
+    // wait there for the next person who opens it.
+    connect(this, &WindowDialog::Closed, this, &DialogPermissions::clearFields);
 }
 
 void DialogPermissions::retranslate()

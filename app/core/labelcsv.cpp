@@ -1,5 +1,7 @@
 #include "labelcsv.h"
 
+#include "userfile.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
@@ -81,6 +83,47 @@ bool readRecord(const QString &text, int start, QStringList *fields, int *next)
     }
 }
 
+// One record of the file and the lines it takes (a quoted field may run over line ends).
+struct Record
+{
+    QStringList fields;
+    int firstLine = 0; // counted from 1
+    int lines = 0;
+    bool blank = false; // a blank or white line: no record
+};
+
+// Every line of text falls in exactly one record, blank ones included.
+QList<Record> parseRecords(const QString &text)
+{
+    QList<Record> records;
+    const int size = text.size();
+    int start = 0;
+    int line = 1;
+    while (start < size) {
+        Record record;
+        int next = 0;
+        if (!readRecord(text, start, &record.fields, &next)) {
+            // A quote that does not make a well-formed field is text: split its line plainly.
+            int end = text.indexOf(QLatin1Char('\n'), start);
+            next = end < 0 ? size : end + 1;
+            if (end < 0)
+                end = size;
+            if (end > start && text.at(end - 1) == QLatin1Char('\r'))
+                --end;
+            record.fields = text.mid(start, end - start).split(separator);
+        }
+        record.blank = record.fields.size() == 1 && record.fields.at(0).trimmed().isEmpty();
+        record.firstLine = line;
+        // The last line of a file may have no line end.
+        record.lines = int(text.midRef(start, next - start).count(QLatin1Char('\n')))
+                       + (text.at(next - 1) == QLatin1Char('\n') ? 0 : 1);
+        line += record.lines;
+        records.append(record);
+        start = next;
+    }
+    return records;
+}
+
 QString fileError(const char *text, const QString &path, const QString &reason)
 {
     return QCoreApplication::translate("LabelCsv", text).arg(path, reason);
@@ -99,26 +142,32 @@ QString toCsv(const QStringList &header, const QList<LabelRow> &rows)
 QList<QStringList> parseCsv(const QString &text)
 {
     QList<QStringList> records;
-    const int size = text.size();
-    int start = 0;
-    while (start < size) {
-        QStringList fields;
-        int next = 0;
-        if (!readRecord(text, start, &fields, &next)) {
-            // A quote that does not make a well-formed field is text: split its line plainly.
-            int end = text.indexOf(QLatin1Char('\n'), start);
-            next = end < 0 ? size : end + 1;
-            if (end < 0)
-                end = size;
-            if (end > start && text.at(end - 1) == QLatin1Char('\r'))
-                --end;
-            fields = text.mid(start, end - start).split(separator);
-        }
-        if (fields.size() > 1 || !fields.value(0).trimmed().isEmpty())
-            records.append(fields);
-        start = next;
+    for (const Record &record : parseRecords(text)) {
+        if (!record.blank)
+            records.append(record.fields);
     }
     return records;
+}
+
+QString lineAccount(const Import &read)
+{
+    if (read.blankLines == 0 && read.firstJoinedLine == 0)
+        return QString();
+    QString text = QCoreApplication::translate(
+                       "LabelCsv", "文件共%1行：表头%2行，%3条记录占%4行，跳过%5行，空行%6行")
+                       .arg(read.lines)
+                       .arg(read.headerLines)
+                       .arg(read.rows.size())
+                       .arg(read.rowLines)
+                       .arg(read.skipped)
+                       .arg(read.blankLines);
+    if (read.firstJoinedLine > 0)
+        text += QLatin1Char('\n')
+                + QCoreApplication::translate(
+                      "LabelCsv", "第%1至%2行合为一条记录：引号开头的字段延续到下一个引号，可跨行")
+                      .arg(read.firstJoinedLine)
+                      .arg(read.firstJoinedLine + read.firstJoinedLines - 1);
+    return text;
 }
 
 bool exportFile(const QString &path, const QStringList &header, const QList<LabelRow> &rows,
@@ -153,6 +202,12 @@ bool exportFile(const QString &path, const QStringList &header, const QList<Labe
 
 bool importFile(const QString &path, Import *result, QString *errorText)
 {
+    QString reason;
+    if (!UserFile::isReadableFile(path, &reason)) {
+        if (errorText)
+            *errorText = UserFile::refusalText(path, reason);
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         if (errorText)
@@ -161,19 +216,35 @@ bool importFile(const QString &path, Import *result, QString *errorText)
         return false;
     }
     QTextStream in(&file);
-    const QList<QStringList> records = parseCsv(in.readAll());
     *result = Import();
-    // The first record is the header, dropped unexamined.
-    for (int i = 1; i < records.size(); ++i) {
-        const QStringList &fields = records.at(i);
+    bool headerSeen = false;
+    for (const Record &record : parseRecords(in.readAll())) {
+        result->lines += record.lines;
+        if (record.blank) {
+            result->blankLines += record.lines;
+            continue;
+        }
+        if (record.lines > 1 && result->firstJoinedLine == 0) {
+            result->firstJoinedLine = record.firstLine;
+            result->firstJoinedLines = record.lines;
+        }
+        // The first record is the header, dropped unexamined.
+        if (!headerSeen) {
+            headerSeen = true;
+            result->headerLines = record.lines;
+            continue;
+        }
+        const QStringList &fields = record.fields;
         // Bytes that are not text, or control characters, are no label: such a row would show
         // as garbage, and a project file cannot hold it.
         const bool isLabel = fields.size() == LabelColumnCount
                              && std::all_of(fields.cbegin(), fields.cend(), LabelRows::isLabelText);
-        if (isLabel)
+        if (isLabel) {
             result->rows.append(fields);
-        else
-            ++result->skipped;
+            result->rowLines += record.lines;
+        } else {
+            result->skipped += record.lines;
+        }
     }
     return true;
 }

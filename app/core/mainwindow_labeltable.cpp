@@ -304,17 +304,23 @@ void MainWindow::onMenuImportLabelClicked()
     }
     // A file that holds no label (another kind of file, a list of another program) must not
     // empty the table, which a following save would write as an empty project.
+    // Every line of the file is in one count of the box: a quoted field may take several.
+    QString lines = LabelCsv::lineAccount(read);
+    if (!lines.isEmpty())
+        lines.prepend(QLatin1Char('\n'));
     if (read.rows.isEmpty()) {
         prompt()->warning(
             this, tr("信息"),
-            tr("导入失败：文件中没有可导入的标签（跳过%1行），标签表未改变").arg(read.skipped));
+            tr("导入失败：文件中没有可导入的标签（跳过%1行），标签表未改变").arg(read.skipped)
+                + lines);
         return;
     }
     clearLabelRows();
     for (const LabelRow &row : read.rows)
         addLabelRow(row);
     // Rows that are no labels are left out: the user learns how many.
-    const QString done = tr("导入完成：%1条记录，跳过%2行").arg(labelRowCount()).arg(read.skipped);
+    const QString done
+        = tr("导入完成：%1条记录，跳过%2行").arg(labelRowCount()).arg(read.skipped) + lines;
     const QString unknownTypes = LabelRows::unknownTypesText(read.rows);
     if (unknownTypes.isEmpty())
         prompt()->information(this, tr("信息"), done);

@@ -394,7 +394,10 @@ bool HistoryBatch::flush(SQLiteHandler &database, QString *errorText)
     const bool inTransaction = db.transaction();
     bool ok = database.insertRecords(QStringLiteral("data"), samples);
     if (inTransaction && !db.commit()) {
-        error = db.lastError().text();
+        // The insert's own failure is the cause: a full disk makes SQLite roll the transaction
+        // back itself, and the commit then only finds no transaction.
+        if (ok)
+            error = db.lastError().text();
         db.rollback();
         ok = false;
     }

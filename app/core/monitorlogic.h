@@ -138,7 +138,8 @@ public:
     const QList<QVariantMap> &samples() const { return m_samples; }
 
     // Writes and clears the batch; true when there was nothing to write or all rows went in.
-    // Rows written before a failing one are kept. On failure errorText, when given, tells why.
+    // Rows written before a failing one are kept, unless the failure ended the transaction (a
+    // full disk). On failure errorText, when given, tells the first error.
     bool flush(SQLiteHandler &database, QString *errorText = nullptr);
 
 private:

@@ -1,5 +1,7 @@
 #include "projectfile.h"
 
+#include "userfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,6 +49,12 @@ bool writeDocument(QIODevice *device, const ProjectData &data, bool full)
 ProjectReadResult ProjectFile::read(const QString &path)
 {
     ProjectReadResult result;
+    QString reason;
+    if (!UserFile::isReadableFile(path, &reason)) {
+        result.status = ProjectReadResult::OpenFailed;
+        result.errorText = UserFile::refusalText(path, reason);
+        return result;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         result.status = ProjectReadResult::OpenFailed;

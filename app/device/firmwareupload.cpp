@@ -3,28 +3,38 @@
 #include "devicelink.h"
 #include "devicelog.h"
 #include "fwpacket.h"
+#include "userfile.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSerialPort>
 
-bool FirmwareUpload::readImage(const QString &path, QByteArray *bytes)
+bool FirmwareUpload::readImage(const QString &path, QByteArray *bytes, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "Failed to open file";
-        return false;
+    QString reason;
+    // Checked before it is opened: a FIFO would hold the window until something writes into it.
+    if (UserFile::isReadableFile(path, &reason)) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const qint64 size = file.size();
+            *bytes = file.readAll();
+            // A file cut short or grown while it is read is no image to trust.
+            if (bytes->size() == size && file.error() == QFileDevice::NoError)
+                return true;
+            bytes->clear();
+            reason = file.error() != QFileDevice::NoError
+                         ? file.errorString()
+                         : QCoreApplication::translate("Update_Bin", "文件在读取时被改动");
+        } else {
+            reason = file.errorString();
+        }
     }
-    const qint64 size = file.size();
-    *bytes = file.readAll();
-    // A file cut short or grown while it is read is no image to trust.
-    if (bytes->size() != size || file.error() != QFileDevice::NoError) {
-        qDebug() << "Failed to open file";
-        bytes->clear();
-        return false;
-    }
-    return true;
+    qDebug() << "Failed to open file";
+    if (error)
+        *error = UserFile::refusalText(path, reason);
+    return false;
 }
 
 FirmwareStart FirmwareUpload::start(const QString &path, FirmwareChannel channel)
@@ -36,7 +46,7 @@ FirmwareStart FirmwareUpload::start(const QString &path, FirmwareChannel channel
         return result;
     }
     QByteArray image;
-    if (!readImage(path, &image))
+    if (!readImage(path, &image, &result.error))
         return result;
     result.size = image.size();
     if (m_kind == FirmwareImage::App && result.size <= appMinimumExclusiveBytes) {

@@ -18,6 +18,7 @@ struct FirmwareStart
     enum class Outcome { Started, Running, CannotOpen, TooSmall, TooLarge };
     Outcome outcome = Outcome::CannotOpen;
     qint64 size = 0; // bytes of the image file
+    QString error;   // CannotOpen: the file and why it cannot be read, translated
 };
 
 // The answer to one block request of the controller.
@@ -81,8 +82,9 @@ public:
     FirmwareBlock answer(int requestIndex, const QString &path);
 
 private:
-    // The whole file at path; false, with the debug line, when it cannot be read.
-    static bool readImage(const QString &path, QByteArray *bytes);
+    // The whole file at path; false, with the debug line and the file and reason in error, when
+    // it is no regular file this user may read or cannot be read whole.
+    static bool readImage(const QString &path, QByteArray *bytes, QString *error = nullptr);
 
     FirmwareImage m_kind;
     qint32 m_counter = 0;

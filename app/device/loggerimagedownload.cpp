@@ -1,6 +1,7 @@
 #include "loggerimagedownload.h"
 
 #include "devicelog.h"
+#include "userfile.h"
 
 #include <QFile>
 
@@ -148,18 +149,28 @@ bool LoggerImageDownload::closingAccepted(const QByteArray &frame, int timeoutMs
 LoggerImageDownload::Result LoggerImageDownload::run(const QString &path)
 {
     // The file is checked before the device hears anything, so a wrong file leaves it alone.
+    // A FIFO is refused before it is opened, which would wait for a writer.
+    Result unreadable{Outcome::Unreadable, 0};
+    if (!UserFile::isReadableFile(path, &unreadable.error)) {
+        qCDebug(lcDevice) << "Failed to open file";
+        unreadable.error = UserFile::refusalText(path, unreadable.error);
+        return unreadable;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qCDebug(lcDevice) << "Failed to open file";
-        return {Outcome::Unreadable, 0};
+        unreadable.error = UserFile::refusalText(path, file.errorString());
+        return unreadable;
     }
     const int size = imageSize();
     if (file.size() != size)
         return {Outcome::SizeError, 0};
     const QByteArray image = file.readAll();
     file.close();
-    if (image.size() != size)
-        return {Outcome::Unreadable, 0};
+    if (image.size() != size) {
+        unreadable.error = UserFile::refusalText(path, file.errorString());
+        return unreadable;
+    }
 
     QByteArray reply;
     exchange(commandFrame(0xFF, 0, QByteArray()), &reply, replyTimeoutMs);

@@ -70,6 +70,7 @@ public:
         int code = 0;
         int sentBytes = 0; // image bytes the device accepted
         Marks marks = Marks::None;
+        QString error{}; // Unreadable: the file and why it cannot be read, translated
     };
 
     static QByteArray writeFrame(quint8 counter, quint8 area, int offset, int length,

@@ -601,7 +601,8 @@ void MainWindow::on_pushButton_openbinfile_clicked()
 void MainWindow::on_pushButton_bindownload_clicked()
 {
     DeviceOperation operation(this, ui->pushButton_bindownload);
-    if (operation.refused() || !m_deviceLinkOpen)
+    // The download does not open the link itself: it says so, as the firmware page does.
+    if (operation.refused() || m_updateBin->refuseClosedSerialLink())
         return;
     const LoggerImageDownload::Result r = [this] {
         KeepPainted painted(this);
@@ -621,7 +622,7 @@ void MainWindow::on_pushButton_bindownload_clicked()
         prompt()->information(this, tr("提示信息"), tr("下载失败") + downloadHoldsText(r, size));
         break;
     case LoggerImageDownload::Outcome::Unreadable:
-        prompt()->information(this, tr("提示信息"), tr("下载失败"));
+        prompt()->information(this, tr("提示信息"), tr("下载失败") + QLatin1Char('\n') + r.error);
         break;
     case LoggerImageDownload::Outcome::SizeError:
         prompt()->information(this, tr("提示信息"), tr("文件大小错误"));

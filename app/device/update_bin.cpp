@@ -173,18 +173,37 @@ void Update_Bin::runPageAction(const QPushButton *button, const std::function<vo
 {
     if (refuseDuringUpload())
         return;
+    const auto whenConnected = [this, &action] {
+        if (!refuseUnconnectedChannel())
+            action();
+    };
     if (chosenChannel() == Channel::Mqtt && !m_serialExchange) {
-        action();
+        whenConnected();
         return;
     }
-    mainWindow->runSerialOperation(button, [this, &action] {
-        if (chosenChannel() == Channel::Serial && !mainWindow->isDeviceLinkOpen()) {
-            mainWindow->showDeviceNotice(tr("串口未连接，请先点击“%1”").arg(ui->pb_Connect->text()),
-                                         MainWindow::deviceNoticeMs);
-            return;
-        }
-        action();
-    });
+    mainWindow->runSerialOperation(button, whenConnected);
+}
+
+bool Update_Bin::refuseUnconnectedChannel()
+{
+    if (chosenChannel() == Channel::Serial)
+        return refuseClosedSerialLink();
+    // Published without a connection a packet goes nowhere, and an upload would wait for
+    // requests that cannot come.
+    if (client->isConnectedToHost())
+        return false;
+    mainWindow->showDeviceNotice(tr("MQTT 未连接，请先点击“%1”").arg(ui->pb_Connect->text()),
+                                 MainWindow::deviceNoticeMs);
+    return true;
+}
+
+bool Update_Bin::refuseClosedSerialLink()
+{
+    if (mainWindow->isDeviceLinkOpen())
+        return false;
+    mainWindow->showDeviceNotice(tr("串口未连接，请先点击“%1”").arg(ui->pb_Connect->text()),
+                                 MainWindow::deviceNoticeMs);
+    return true;
 }
 
 void Update_Bin::sendCommand(const QByteArray &packet, int replyWaitMs)
@@ -439,6 +458,7 @@ QByteArray Update_Bin::beginUpload(FirmwareUpload &upload, Channel channel)
         mainWindow->refuseForJob(updateButton(upload)->text());
         return QByteArray();
     case FirmwareStart::Outcome::CannotOpen:
+        appendLog(start.error);
         return QByteArray();
     case FirmwareStart::Outcome::TooSmall:
         appendLog(tr("文件过小，请确认文件"));

@@ -50,6 +50,9 @@ public:
     // fails, else 0 once the controller went quiet.
     int runSerialExchange(const QByteArray &packet, int replyWaitMs);
 
+    // With the serial link not open: says so, naming the page's connect button, and is true.
+    bool refuseClosedSerialLink();
+
     // The page's fields a language switch would reset, and putting them back.
     QStringList keptFieldTexts() const;
     void restoreFieldTexts(const QStringList &texts);
@@ -78,10 +81,12 @@ private:
     // upload starts and no other packet of the page goes out. True, with the running upload's
     // name on the page, when it refuses.
     bool refuseDuringUpload();
+    // True, saying which, when the chosen channel cannot carry a packet now.
+    bool refuseUnconnectedChannel();
     // Runs the work of button unless an upload runs; on the serial channel, and on any while a
     // serial dialogue runs, under the serial lock, which refuses it while another device
-    // operation holds the link. On the serial channel with the link closed it says so and sends
-    // nothing.
+    // operation holds the link. With the chosen channel not connected (the serial link closed,
+    // the MQTT client not connected to its broker) it says so and sends nothing.
     void runPageAction(const QPushButton *button, const std::function<void()> &action);
     // A packet of a button: published, or the serial dialogue it begins, whose controller may
     // take replyWaitMs to answer it.

@@ -190,6 +190,14 @@
         <source>无法写入文件 %1：%2</source>
         <translation>无法写入文件 %1：%2</translation>
     </message>
+    <message>
+        <source>文件共%1行：表头%2行，%3条记录占%4行，跳过%5行，空行%6行</source>
+        <translation>文件共%1行：表头%2行，%3条记录占%4行，跳过%5行，空行%6行</translation>
+    </message>
+    <message>
+        <source>第%1至%2行合为一条记录：引号开头的字段延续到下一个引号，可跨行</source>
+        <translation>第%1至%2行合为一条记录：引号开头的字段延续到下一个引号，可跨行</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -1428,6 +1436,14 @@
         <source>提示信息</source>
         <translation>提示信息</translation>
     </message>
+    <message>
+        <source>文件在读取时被改动</source>
+        <translation>文件在读取时被改动</translation>
+    </message>
+    <message>
+        <source>MQTT 未连接，请先点击“%1”</source>
+        <translation>MQTT 未连接，请先点击“%1”</translation>
+    </message>
 </context>
 <context>
     <name>dialogSystemTray</name>
@@ -1609,6 +1625,33 @@
     <message>
         <source>图像保存失败：%1</source>
         <translation>图像保存失败：%1</translation>
+    </message>
+</context>
+<context>
+    <name>UserFile</name>
+    <message>
+        <source>未指定文件</source>
+        <translation>未指定文件</translation>
+    </message>
+    <message>
+        <source>文件不存在</source>
+        <translation>文件不存在</translation>
+    </message>
+    <message>
+        <source>这是文件夹，不是文件</source>
+        <translation>这是文件夹，不是文件</translation>
+    </message>
+    <message>
+        <source>不是普通文件（管道、设备或套接字）</source>
+        <translation>不是普通文件（管道、设备或套接字）</translation>
+    </message>
+    <message>
+        <source>没有读取权限</source>
+        <translation>没有读取权限</translation>
+    </message>
+    <message>
+        <source>无法读取文件 %1：%2</source>
+        <translation>无法读取文件 %1：%2</translation>
     </message>
 </context>
 </TS>

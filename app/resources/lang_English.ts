@@ -190,6 +190,14 @@
         <source>无法写入文件 %1：%2</source>
         <translation>Cannot write the file %1: %2</translation>
     </message>
+    <message>
+        <source>文件共%1行：表头%2行，%3条记录占%4行，跳过%5行，空行%6行</source>
+        <translation>The file has %1 lines: header %2, %3 records in %4 lines, %5 skipped, %6 blank</translation>
+    </message>
+    <message>
+        <source>第%1至%2行合为一条记录：引号开头的字段延续到下一个引号，可跨行</source>
+        <translation>Lines %1 to %2 are one record: a field that starts with a quote runs to the next quote, across lines</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -1428,6 +1436,14 @@ Wait: the program quits once the job has ended.</translation>
         <source>提示信息</source>
         <translation>Tips</translation>
     </message>
+    <message>
+        <source>文件在读取时被改动</source>
+        <translation>the file changed while it was read</translation>
+    </message>
+    <message>
+        <source>MQTT 未连接，请先点击“%1”</source>
+        <translation>MQTT is not connected: press “%1” first</translation>
+    </message>
 </context>
 <context>
     <name>dialogSystemTray</name>
@@ -1609,6 +1625,33 @@ Wait: the program quits once the job has ended.</translation>
     <message>
         <source>图像保存失败：%1</source>
         <translation>Failed to save the image: %1</translation>
+    </message>
+</context>
+<context>
+    <name>UserFile</name>
+    <message>
+        <source>未指定文件</source>
+        <translation>no file named</translation>
+    </message>
+    <message>
+        <source>文件不存在</source>
+        <translation>no such file</translation>
+    </message>
+    <message>
+        <source>这是文件夹，不是文件</source>
+        <translation>it is a folder, not a file</translation>
+    </message>
+    <message>
+        <source>不是普通文件（管道、设备或套接字）</source>
+        <translation>not a regular file (a pipe, a device or a socket)</translation>
+    </message>
+    <message>
+        <source>没有读取权限</source>
+        <translation>no permission to read it</translation>
+    </message>
+    <message>
+        <source>无法读取文件 %1：%2</source>
+        <translation>Cannot read the file %1: %2</translation>
     </message>
 </context>
 </TS>

@@ -48,6 +48,8 @@ private slots:
     void parseCsv();
     void importSkipsWhatIsNoLabel_data();
     void importSkipsWhatIsNoLabel();
+    void everyLineCounted_data();
+    void everyLineCounted();
     void randomBytesGiveNoLabel();
     void failures();
     void typeEntries_data();
@@ -244,6 +246,48 @@ void tst_LabelCsv::importSkipsWhatIsNoLabel()
     }
     QCOMPARE(got, labels);
     QCOMPARE(read.skipped, skipped);
+    // Every line of the file is in one count.
+    const int lines = 1 + body.count('\n') + (body.endsWith('\n') ? 0 : 1);
+    QCOMPARE(read.lines, lines);
+    QCOMPARE(read.headerLines + read.rowLines + read.skipped + read.blankLines, lines);
+}
+
+void tst_LabelCsv::everyLineCounted_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QList<int>>("counts"); // header, rows, skipped, blank lines
+    QTest::addColumn<QList<int>>("joined"); // first line and lines of the first joined record
+    QTest::newRow("a line each") << QByteArray("h\n,D1,,,,Int16\na,b\n")
+                                 << QList<int>{1, 1, 1, 0} << QList<int>{0, 0};
+    QTest::newRow("blank and white lines, no end on the last")
+        << QByteArray("\nh\n,D1,,,,Int16\n  \r\n\n,D2,,,,Int16") << QList<int>{1, 2, 0, 3}
+        << QList<int>{0, 0};
+    QTest::newRow("a quoted line break joins two lines")
+        << QByteArray("h\n,D1,\"two\r\nlines\",,,Int16\n,D2,,,,Int16\n") << QList<int>{1, 3, 0, 0}
+        << QList<int>{2, 2};
+    QTest::newRow("a header whose quote the next line closes")
+        << QByteArray("\"h\n\",b\n,D1,,,,Int16\n") << QList<int>{2, 1, 0, 0} << QList<int>{1, 2};
+    QTest::newRow("a skipped record over three lines")
+        << QByteArray("h\n,D1,\"a\nb\nc\"\n,D2,,,,Int16\n") << QList<int>{1, 1, 3, 0}
+        << QList<int>{2, 3};
+}
+
+void tst_LabelCsv::everyLineCounted()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QList<int>, counts);
+    QFETCH(QList<int>, joined);
+    QFile file(path());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    LabelCsv::Import read;
+    QVERIFY(LabelCsv::importFile(path(), &read));
+    QCOMPARE((QList<int>{read.headerLines, read.rowLines, read.skipped, read.blankLines}), counts);
+    QCOMPARE(read.lines, counts[0] + counts[1] + counts[2] + counts[3]);
+    QCOMPARE((QList<int>{read.firstJoinedLine, read.firstJoinedLines}), joined);
+    // The box adds the account only where a line is not simply a header, a label or a skip.
+    QCOMPARE(LabelCsv::lineAccount(read).isEmpty(), counts[3] == 0 && joined[0] == 0);
 }
 
 void tst_LabelCsv::randomBytesGiveNoLabel()

@@ -1,9 +1,11 @@
 // The label table of the main window: rows and their type cells, the context-menu
-// entries (add, write, delete, hide, import, export) against real files, the accessors the
-// other pages use, and delayMs.
+// entries (add, write, delete, hide, import, export) against real files and paths that are no
+// files, the accessors the other pages use, and delayMs.
 #include "customcombobox.h"
 #include "labeltypes.h"
+#include "pickedpath.h"
 #include "ui_mainwindow.h"
+#include "unprivileged.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -57,6 +59,9 @@ private slots:
     void writeEntry();
     void csvRoundTrip();
     void csvFailuresReported();
+    void importCountsEveryLine();
+    void importRefusesWhatIsNoFile_data();
+    void importRefusesWhatIsNoFile();
     void cancelledChooserChangesNothing();
     void menuWaitsForNothing();
     void sortingKeepsSelectorsWithTheirRows();
@@ -349,10 +354,64 @@ void tst_LabelTable::csvFailuresReported()
                  ",D7,,,,Int16\n,D8,,,,Int16\n,D9,,,,Int16\n,D10,,,,Int16\n");
     flawed.close();
     m_f.chooser->answers << flawed.fileName();
-    m_f.prompt->expect("information", zh("信息"), zh("导入完成：10条记录，跳过1行"));
+    m_f.prompt->expect("information", zh("信息"),
+                       zh("导入完成：10条记录，跳过1行\n"
+                          "文件共14行：表头1行，10条记录占10行，跳过1行，空行2行"));
     entry(ImportEntry)->trigger();
     QCOMPARE(labels(), (QStringList{"D1", "D2", "D3", "D4", "D5", "D6", "D7", "D8", "D9", "D10"}));
     QCOMPARE(m_window->labelDataType(4), 1);
+}
+
+// Every line starting with a quote that its line does not close: each quoted field runs to the
+// quote that starts the next line, so two lines make one record. The box accounts for all 47.
+void tst_LabelTable::importCountsEveryLine()
+{
+    m_window->addLabelRow({"08:00", "D100", "tank", "12.5", "m", "Int16"});
+    QByteArray bytes = "\"time,label,describe,value,unit,type\n";
+    for (int label = 1; label <= 46; ++label)
+        bytes += QStringLiteral("\",D%1,tank %1,,m,Int16\n").arg(label).toUtf8();
+    QFile file(m_f.path("quoted.csv"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    m_f.chooser->answers << file.fileName();
+    // Lines 1-2 the header, 3-4 to 45-46 22 records, line 47 one whose quote nothing closes.
+    m_f.prompt->expect("information", zh("信息"),
+                       zh("导入完成：23条记录，跳过0行\n"
+                          "文件共47行：表头2行，23条记录占45行，跳过0行，空行0行\n"
+                          "第1至2行合为一条记录：引号开头的字段延续到下一个引号，可跨行"));
+    entry(ImportEntry)->trigger();
+    QCOMPARE(m_window->labelRowCount(), 23);
+    QCOMPARE(labels().first(), QStringLiteral("D3"));
+    QCOMPARE(labels().last(), QStringLiteral("D46"));
+}
+
+void tst_LabelTable::importRefusesWhatIsNoFile_data()
+{
+    QTest::addColumn<QString>("kind"); // what stands at the picked path
+    for (const char *kind : {"fifo", "folder", "unreadable"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+// A path that is no regular readable file is refused at once, naming it, and the table stays as
+// it was; a FIFO does not hold the window until something writes into it.
+void tst_LabelTable::importRefusesWhatIsNoFile()
+{
+    QFETCH(QString, kind);
+    if (kind == "unreadable")
+        RUN_UNPRIVILEGED_WHEN_ROOT();
+    m_window->addLabelRow({"08:00", "D100", "tank", "12.5", "m", "Int16"});
+    const QString path = m_f.path("labels.csv");
+    std::unique_ptr<HeldFifo> fifo;
+    QVERIFY(placePicked(kind, path, "time,label,describe,value,unit,type\n,D1,,,,Int16\n", &fifo));
+    m_f.chooser->answers << path;
+    m_f.prompt->expect("warning", zh("信息"),
+                       zh("导入失败：无法读取文件 %1：%2").arg(path, pickedRefusalReason(kind)));
+    entry(ImportEntry)->trigger();
+    if (fifo)
+        QVERIFY2(!fifo->released(), "the window was held until the FIFO was written into");
+    QCOMPARE(m_f.prompt->pending(), 0);
+    QCOMPARE(labels(), QStringList{"D100"});
 }
 
 void tst_LabelTable::cancelledChooserChangesNothing()

@@ -77,6 +77,8 @@ private slots:
     void permissionRefused();
     void permissionLock_data();
     void permissionLock();
+    void permissionFieldsGoWithTheDialog_data();
+    void permissionFieldsGoWithTheDialog();
 
 private:
     Ui::MainWindow *ui() const { return m_f.window->form(); }
@@ -675,6 +677,50 @@ void tst_MainWindow::permissionLock()
         QVERIFY(!model->item(0, c)->isEditable());
     QCOMPARE(model->item(0, 3)->text(), QStringLiteral("12.5"));
     QCOMPARE(m_f.window->statusBar()->currentMessage(), zh("权限关闭"));
+}
+
+void tst_MainWindow::permissionFieldsGoWithTheDialog_data()
+{
+    QTest::addColumn<QString>("ending");
+    for (const char *ending : {"cancel button", "reject", "Esc", "close event"})
+        QTest::newRow(ending) << QString::fromLatin1(ending);
+}
+
+// A pair typed and the dialog left without 确认: the next person to open it finds both fields
+// empty, not a login one press away.
+void tst_MainWindow::permissionFieldsGoWithTheDialog()
+{
+    QFETCH(QString, ending);
+    m_f.create();
+    m_f.window->show();
+    ui()->action_permissionsSettings->trigger();
+    auto *dialog = m_f.window->findChild<DialogPermissions *>();
+    QVERIFY(dialog && dialog->isVisible());
+    auto *userEdit = dialog->findChild<QLineEdit *>("lineEditUserName");
+    auto *passwordEdit = dialog->findChild<QLineEdit *>("lineEditPassword");
+    QTest::keyClicks(userEdit, "tovek");
+    QTest::keyClicks(passwordEdit, "tovek");
+    QCOMPARE(passwordEdit->text(), QStringLiteral("tovek"));
+
+    if (ending == "cancel button")
+        QTest::mouseClick(dialog->findChild<QPushButton *>("pushButtonCancel"), Qt::LeftButton);
+    else if (ending == "reject")
+        dialog->reject();
+    else if (ending == "Esc")
+        QTest::keyClick(passwordEdit, Qt::Key_Escape);
+    else
+        QVERIFY(dialog->close());
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(!m_f.window->hasRights());
+
+    ui()->action_permissionsSettings->trigger();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(userEdit->text(), QString());
+    QCOMPARE(passwordEdit->text(), QString());
+    // 确认 on what the dialog now shows is a wrong pair, not a login.
+    m_f.prompt->expect("warning", zh("警告"), zh("用户名或密码错误"));
+    dialog->findChild<QPushButton *>("pushButtonOK")->click();
+    QVERIFY(!m_f.window->hasRights());
 }
 
 QTEST_MAIN(tst_MainWindow)

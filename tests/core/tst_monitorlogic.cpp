@@ -59,6 +59,7 @@ private slots:
     void tickStampTakenOnce();
     void historyBatchInOrder();
     void historyBatchFailureKeepsEarlierRowsAndRecovers();
+    void historyBatchOnAFullFileNamesTheInsertError();
     void failureRunReportedOnce();
     void rowIndexByAddressAndType();
     void writeParsing_data();
@@ -390,6 +391,31 @@ void tst_MonitorLogic::historyBatchFailureKeepsEarlierRowsAndRecovers()
     batch.add(MonitorLogic::historySample(1, "D", "2024-01-01 00:00:01.000", 4.0));
     QVERIFY(batch.flush(db));
     QCOMPARE(sqlRows(file, "SELECT label FROM data ORDER BY id"), (QStringList{"A", "D"}));
+}
+
+void tst_MonitorLogic::historyBatchOnAFullFileNamesTheInsertError()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("HistoryData.db"));
+    SQLiteHandler db;
+    QVERIFY(db.openDatabase(file));
+    // The file may not grow: SQLite fails the insert as on a full disk, and ends the transaction.
+    QSqlQuery query(db.database());
+    QVERIFY(query.exec("PRAGMA page_count") && query.next());
+    QVERIFY(query.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(query.value(0).toInt())));
+    HistoryBatch batch;
+    for (int n = 0; n < 5000; ++n)
+        batch.add(MonitorLogic::historySample(1, "LW1", "2024-01-01 00:00:00.000", double(n)));
+    QString error;
+    QVERIFY(!batch.flush(db, &error));
+    QVERIFY2(error.contains("database or disk is full") && !error.contains("cannot commit"),
+             qPrintable(error));
+    QCOMPARE(sqlRows(file, "SELECT count(*) FROM data"), QStringList{"0"});
+    // With room again the next batch goes in.
+    QVERIFY(query.exec("PRAGMA max_page_count = 1073741823"));
+    batch.add(MonitorLogic::historySample(1, "LW1", "2024-01-01 00:00:01.000", 1.0));
+    QVERIFY(batch.flush(db));
+    QCOMPARE(sqlRows(file, "SELECT count(*) FROM data"), QStringList{"1"});
 }
 
 void tst_MonitorLogic::failureRunReportedOnce()

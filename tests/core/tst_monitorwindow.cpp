@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -81,6 +82,7 @@ private slots:
     void rowsFoundByAddressAndType();
     void stopKeepsRowOrder();
     void historyFailureShownOncePerRun();
+    void fullHistoryFileNamesTheInsertError();
     void unmakeableHistoryFileChangesNothing_data();
     void unmakeableHistoryFileChangesNothing();
     void lostHistoryConnectionNamesFileAndCause();
@@ -941,6 +943,51 @@ void tst_MonitorWindow::historyFailureShownOncePerRun()
     tick();
     QCOMPARE(status(), failure);
     QTRY_COMPARE(m_f.prompt->pending(), 0);
+}
+
+// A history file that cannot grow (a full disk; here SQLite's own page limit, which fails the
+// same way): the box names the insert's error, not the commit's "no transaction" that follows
+// it, and writing comes back once there is room.
+void tst_MonitorWindow::fullHistoryFileNamesTheInsertError()
+{
+    MainWindow *window = openProject({{"LW1", "Int16"}});
+    QVERIFY(window);
+    start();
+    tick();
+    const QStringList first = dataRows("projectid, label, value, datetime");
+    QCOMPARE(first.size(), 1);
+    const QStringList row = first.first().split('|');
+    QSqlQuery query(window->historyDatabase()->database());
+    QVERIFY(query.exec("PRAGMA synchronous = OFF"));
+    QVERIFY(query.exec("PRAGMA page_count") && query.next());
+    const int pages = query.value(0).toInt();
+    QVERIFY(query.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
+    // Rows like the polling's fill the pages the file has, up to the first that does not fit.
+    QVERIFY(query.prepare(
+        "INSERT INTO data (projectid, label, value, datetime) VALUES (?, ?, ?, ?)"));
+    QString fillError;
+    for (int n = 0; n < 100000 && fillError.isEmpty(); ++n) {
+        for (const QString &field : row)
+            query.addBindValue(field);
+        if (!query.exec())
+            fillError = query.lastError().text();
+    }
+    QVERIFY2(fillError.contains("full"), qPrintable(fillError));
+
+    m_f.prompt->expectStartingWith(
+        "warning", zh("警告"),
+        zh("历史数据无法写入：")
+            + QDir::toNativeSeparators(window->historyDatabase()->databaseFile()) + "\n");
+    tick();
+    QCOMPARE(status(), zh("历史数据写入失败"));
+    QTRY_COMPARE(m_f.prompt->pending(), 0);
+    const QString text = m_f.prompt->texts.last();
+    QVERIFY2(text.contains("database or disk is full") && !text.contains("cannot commit"),
+             qPrintable(text));
+
+    QVERIFY(query.exec("PRAGMA max_page_count = 1073741823"));
+    tick();
+    QVERIFY2(status().startsWith(zh("历史数据已恢复写入（")), qPrintable(status()));
 }
 
 void tst_MonitorWindow::unmakeableHistoryFileChangesNothing_data()

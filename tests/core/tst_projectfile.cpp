@@ -1,4 +1,5 @@
 #include "linkstring.h"
+#include "pickedpath.h"
 #include "projectfile.h"
 #include "sqlitehandler.h"
 
@@ -55,6 +56,7 @@ private slots:
     void unstorableCharacterNamed();
     void whitespaceControlsStored();
     void xmlErrorNamesLine();
+    void missingFile_data();
     void missingFile();
     void missingAttributesAreEmpty();
     void serialLinkRestored();
@@ -251,11 +253,27 @@ void tst_ProjectFile::xmlErrorNamesLine()
     QVERIFY(!read.data.hasConnect);
 }
 
+void tst_ProjectFile::missingFile_data()
+{
+    QTest::addColumn<QString>("kind"); // what stands at the path
+    for (const char *kind : {"none", "folder", "fifo"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+// What is no regular file is refused, named, before it is opened: a FIFO would wait for a
+// writer.
 void tst_ProjectFile::missingFile()
 {
-    const ProjectReadResult read = ProjectFile::read(path(QStringLiteral("absent.dpro")));
+    QFETCH(QString, kind);
+    const QString file = path(QStringLiteral("absent.dpro"));
+    std::unique_ptr<HeldFifo> fifo;
+    QVERIFY(placePicked(kind, file, QByteArray(), &fifo));
+    const ProjectReadResult read = ProjectFile::read(file);
+    if (fifo)
+        QVERIFY2(!fifo->released(), "the read was held until the FIFO was written into");
     QCOMPARE(read.status, ProjectReadResult::OpenFailed);
-    QVERIFY(read.errorText.contains(path(QStringLiteral("absent.dpro"))));
+    QCOMPARE(read.errorText,
+             QStringLiteral("无法读取文件 %1：%2").arg(file, pickedRefusalReason(kind)));
 }
 
 void tst_ProjectFile::missingAttributesAreEmpty()

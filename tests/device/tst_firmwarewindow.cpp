@@ -11,7 +11,9 @@
 #include "imageswap.h"
 #include "mainwindow.h"
 #include "mosquittobroker.h"
+#include "pickedpath.h"
 #include "ui_mainwindow.h"
+#include "unprivileged.h"
 #include "update_bin.h"
 #include "windowfixture.h"
 
@@ -45,8 +47,10 @@ private slots:
     void refusedDeviceIds();
     void wholeUpload_data();
     void wholeUpload();
-    void sizeRefusals_data();
-    void sizeRefusals();
+    void imageRefusals_data();
+    void imageRefusals();
+    void mqttNotConnectedRefused_data();
+    void mqttNotConnectedRefused();
     void packetsByteExact_data();
     void packetsByteExact();
     void repliesInTheLog_data();
@@ -292,36 +296,89 @@ void tst_FirmwareWindow::wholeUpload()
     QCOMPARE(controller.packets.size(), 1 + blocks);
 }
 
-void tst_FirmwareWindow::sizeRefusals_data()
+void tst_FirmwareWindow::imageRefusals_data()
 {
     QTest::addColumn<bool>("app");
-    QTest::addColumn<qint64>("size");
-    QTest::addColumn<QString>("line");
-    QTest::newRow("APP 102,399") << true << qint64(102399) << "文件过小，请确认文件";
-    QTest::newRow("OS 102,401") << false << qint64(102401) << "文件过大，请确认文件";
-    QTest::newRow("APP no file") << true << qint64(-1) << QString();
+    QTest::addColumn<QString>("kind"); // what stands at the image's path (pickedpath.h)
+    QTest::addColumn<qint64>("size");  // of a file
+    QTest::addColumn<QString>("line"); // the last line of the log; empty: the refusal of what
+                                       // stands there
+    QTest::newRow("APP 102,399") << true << "file" << qint64(102399) << "文件过小，请确认文件";
+    QTest::newRow("OS 102,401") << false << "file" << qint64(102401) << "文件过大，请确认文件";
+    QTest::newRow("APP no file") << true << "none" << qint64(0) << QString();
+    QTest::newRow("APP a folder typed into the path")
+        << true << "folder" << qint64(0) << QString();
+    QTest::newRow("APP a FIFO") << true << "fifo" << qint64(0) << QString();
+    QTest::newRow("OS a FIFO") << false << "fifo" << qint64(0) << QString();
+    QTest::newRow("APP without read permission")
+        << true << "unreadable" << qint64(102400) << QString();
 }
 
-// An image of the wrong size, or none, sends nothing.
-void tst_FirmwareWindow::sizeRefusals()
+// An image of the wrong size, or one that cannot be read, sends nothing and says why; a FIFO is
+// refused at once, not read once something writes into it.
+void tst_FirmwareWindow::imageRefusals()
 {
     QFETCH(bool, app);
+    QFETCH(QString, kind);
     QFETCH(qint64, size);
     QFETCH(QString, line);
+    if (kind == "unreadable")
+        RUN_UNPRIVILEGED_WHEN_ROOT();
     QVERIFY(connectWithController());
     BrokerController &controller = *m_controller;
     const QString path = m_fixture.path("image.bin");
-    if (size >= 0)
-        QVERIFY(writeImage(path, imageBytes(size)));
+    std::unique_ptr<HeldFifo> fifo;
+    QVERIFY(placePicked(kind, path, imageBytes(size), &fifo));
+    if (line.isEmpty())
+        line = QStringLiteral("无法读取文件 %1：%2").arg(path, pickedRefusalReason(kind));
     (app ? m_ui->filepath : m_ui->filepath_vexmar)->setText(path);
     (app ? m_ui->pb_update : m_ui->pb_update_vexmar)->click();
-    QCOMPARE(logLines().size(), line.isEmpty() ? 2 : 3);
-    if (!line.isEmpty())
-        QCOMPARE(logLines().last(), line);
+    if (fifo)
+        QVERIFY2(!fifo->released(), "the window was held until the FIFO was written into");
+    QCOMPARE(logLines().size(), 3);
+    QCOMPARE(logLines().last(), line);
+    QVERIFY(!m_window->updateBin()->uploadRunning());
     // A version request afterwards is the first thing the controller gets.
     m_ui->pb_version->click();
     QTRY_COMPARE_WITH_TIMEOUT(controller.packets.size(), 1, 10000);
     QCOMPARE(controller.packets.first(), FwPacket::versionRequest());
+}
+
+void tst_FirmwareWindow::mqttNotConnectedRefused_data()
+{
+    QTest::addColumn<QString>("button");
+    for (const char *button :
+         {"pb_update", "pb_update_vexmar", "pb_reboot", "pb_reboot_vexmar", "pb_version"})
+        QTest::newRow(button) << QString::fromLatin1(button);
+}
+
+// Over MQTT with the client never connected a packet would go nowhere: every button of the page
+// says so, as the serial channel does of its line, and an upload does not start into nothing.
+void tst_FirmwareWindow::mqttNotConnectedRefused()
+{
+    QFETCH(QString, button);
+    writeConfig(m_broker.port());
+    QVERIFY(writeImage(m_fixture.path("image.bin"), imageBytes(102400)));
+    m_ui->filepath->setText(m_fixture.path("image.bin"));
+    m_ui->filepath_vexmar->setText(m_fixture.path("image.bin"));
+    m_ui->button_MQTT->click();
+    m_ui->devesn->setText("dev7");
+    auto *pressed = m_window->findChild<QPushButton *>(button);
+    QVERIFY(pressed);
+    const QString said = QStringLiteral("MQTT 未连接，请先点击“连接”");
+    const int barMaximum = m_ui->progressBar->maximum();
+    // A second press is refused the same way, not as an upload under way.
+    for (int press = 1; press <= 2; ++press) {
+        m_window->statusBar()->clearMessage();
+        pressed->click();
+        QCOMPARE(m_window->statusBar()->currentMessage(), said);
+        QCOMPARE(logCount(said), press);
+        QVERIFY(!m_window->updateBin()->uploadRunning());
+        QVERIFY(m_ui->filepath->isEnabled());
+        QVERIFY(m_ui->pb_openfile->isEnabled());
+        QCOMPARE(m_ui->progressBar->maximum(), barMaximum);
+    }
+    QCOMPARE(logLines().size(), 2);
 }
 
 void tst_FirmwareWindow::packetsByteExact_data()

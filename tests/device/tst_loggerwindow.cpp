@@ -8,6 +8,7 @@
 #include "historylockholder.h"
 #include "loggerimagedownload.h"
 #include "loggersimprocess.h"
+#include "pickedpath.h"
 #include "projectfile.h"
 #include "recordreadoff.h"
 #include "simmarker.h"
@@ -15,6 +16,7 @@
 #include "testwatchdog.h"
 #include "threadclock.h"
 #include "ui_mainwindow.h"
+#include "unprivileged.h"
 #include "windowfixture.h"
 
 #include <QProcess>
@@ -143,6 +145,8 @@ private slots:
     void firmwareButtonsFollowTheLink();
     void downloadFailures_data();
     void downloadFailures();
+    void unreadableImageNamed_data();
+    void unreadableImageNamed();
     void busyLinkRefuses();
     void clickDuringDownloadPause();
 
@@ -834,7 +838,7 @@ void TestLoggerWindow::downloadFailures_data()
     QTest::addColumn<int>("requests");
     QTest::addColumn<int>("progress");
 
-    QTest::newRow("link closed: nothing")
+    QTest::newRow("link closed: said, nothing sent")
         << QStringList() << imageBytes << false << QString() << 0 << 7;
     QTest::newRow("file one byte short, nothing sent")
         << QStringList() << imageBytes - 1 << true << "文件大小错误" << 0 << 7;
@@ -874,12 +878,49 @@ void TestLoggerWindow::downloadFailures()
         m_window->openDeviceLink();
     if (!text.isEmpty())
         m_fx.prompt->expect("information", tips, text);
+    m_window->statusBar()->clearMessage();
     m_ui->pushButton_bindownload->click();
     QCOMPARE(m_fx.prompt->pending(), 0);
+    // The download does not open the link; it says so, in the firmware page's words.
+    if (!openLink)
+        QCOMPARE(statusText(), QStringLiteral("串口未连接，请先点击“连接”"));
     QTEST(m_ui->progressBar->value(), "progress");
     QStringList sent;
     QVERIFY2(sentBeforeMarker(&sent), qPrintable(sent.join(" | ")));
     QCOMPARE(sent.size(), requests);
+}
+
+void TestLoggerWindow::unreadableImageNamed_data()
+{
+    QTest::addColumn<QString>("kind"); // what stands at the image's path
+    for (const char *kind : {"folder", "fifo", "unreadable"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+// An image that cannot be read is named with the reason, before the device hears anything; a
+// FIFO is refused at once, not read once something writes into it.
+void TestLoggerWindow::unreadableImageNamed()
+{
+    QFETCH(QString, kind);
+    if (kind == "unreadable")
+        RUN_UNPRIVILEGED_WHEN_ROOT();
+    startSim({});
+    const QString path = m_fx.path("logger.bin");
+    std::unique_ptr<HeldFifo> fifo;
+    QVERIFY(placePicked(kind, path, testImage(), &fifo));
+    m_ui->lineEdit_binpath->setText(path);
+    m_window->openDeviceLink();
+    QVERIFY(m_window->isDeviceLinkOpen());
+    m_fx.prompt->expect(
+        "information", tips,
+        QStringLiteral("下载失败\n无法读取文件 %1：%2").arg(path, pickedRefusalReason(kind)));
+    m_ui->pushButton_bindownload->click();
+    QCOMPARE(m_fx.prompt->pending(), 0);
+    if (fifo)
+        QVERIFY2(!fifo->released(), "the window was held until the FIFO was written into");
+    QStringList sent;
+    QVERIFY2(sentBeforeMarker(&sent), qPrintable(sent.join(" | ")));
+    QCOMPARE(sent, QStringList());
 }
 
 void TestLoggerWindow::busyLinkRefuses()
