@@ -7,6 +7,7 @@
 #include <QString>
 
 class QEventLoop;
+class QNetworkDatagram;
 class QSerialPort;
 class QTimer;
 class QUdpSocket;
@@ -91,6 +92,10 @@ private:
     enum class Link { None, Udp, Serial };
 
     void createUdpSocket();
+    // Binds udpSocket to the local address that reaches the controller; false when the port
+    // cannot be had there.
+    bool bindTowardsPeer(quint16 localPort);
+    bool fromPeer(const QNetworkDatagram &datagram) const;
     Exchange udpExchange(const QByteArray &request, QByteArray *reply);
     Exchange serialExchange(const QByteArray &request, int replyBytes, QByteArray *reply);
     void drain();

@@ -2,6 +2,7 @@
 // name, window title, login pairs and the single-instance guard across processes.
 #include "instanceguard.h"
 #include "permissioncheck.h"
+#include "recordingprompt.h"
 #include "programfolder.h"
 #include "programsettings.h"
 #include "windowfit.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -28,15 +30,22 @@ QString uniqueKey()
     return QStringLiteral("tst_startuplogic-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-// The test executable doubles as the other process that holds the segment.
-int holdSegment(const char *key)
+QString zh(const char *utf8)
 {
-    InstanceGuard guard(QString::fromLocal8Bit(key));
+    return QString::fromUtf8(utf8);
+}
+
+// The test executable doubles as the other process that holds the segment, with its key file in
+// folder (the system's temporary folder when empty).
+int holdSegment(const char *key, const char *folder)
+{
+    InstanceGuard guard(QString::fromLocal8Bit(key), QString::fromLocal8Bit(folder));
     std::puts(guard.acquire() ? "held" : "refused");
     std::fflush(stdout);
-    // Held until the test kills this process (without any clean-up of the segment).
+    // Held until a line comes (then let go as a copy that ends does) or the test kills this
+    // process (without any clean-up of the segment, as a crash leaves it).
     std::getchar();
-    std::_Exit(0);
+    return 0;
 }
 
 } // namespace
@@ -65,6 +74,8 @@ private slots:
     void secondGuardInProcessIsRefused();
     void programKeyNamesTheUser();
     void liveHolderRefusesAndCrashedHolderIsRecovered();
+    void startSaysWhatTheGuardFound_data();
+    void startSaysWhatTheGuardFound();
 };
 
 void tst_StartupLogic::firstStartWritesDefaults()
@@ -367,10 +378,88 @@ void tst_StartupLogic::liveHolderRefusesAndCrashedHolderIsRecovered()
     QVERIFY2(next.acquire(), qPrintable(next.errorString()));
 }
 
+void tst_StartupLogic::startSaysWhatTheGuardFound_data()
+{
+    QTest::addColumn<QString>("holder"); // who holds the key first: "", "self" or "nobody"
+    QTest::addColumn<bool>("folderThere");
+    QTest::addColumn<bool>("starts");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    const QString noLock = zh("无法建立单实例锁（");
+    QTest::newRow("no copy runs") << "" << true << true << "" << "";
+    QTest::newRow("a copy of this user runs")
+        << "self" << true << false << zh("提示") << zh("程序已在运行。");
+    QTest::newRow("no writable temporary folder")
+        << "" << false << true << zh("警告") << noLock + zh("无法在文件夹 ");
+    QTest::newRow("another user holds the key")
+        << "nobody" << true << true << zh("警告") << noLock + zh("另一用户（uid 65534）");
+}
+
+void tst_StartupLogic::startSaysWhatTheGuardFound()
+{
+    QFETCH(QString, holder);
+    QFETCH(bool, folderThere);
+    QFETCH(bool, starts);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    // A temporary folder shared by every user, as the system's is.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString shared = dir.filePath("tmp");
+    if (folderThere) {
+        QVERIFY(QDir().mkdir(shared));
+#ifdef Q_OS_UNIX
+        QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+#endif
+    }
+    const QString key = uniqueKey();
+
+    QProcess other; // its destructor kills the process if a check below fails
+    if (!holder.isEmpty()) {
+        QString program = QCoreApplication::applicationFilePath();
+        QStringList arguments{"--hold", key, shared};
+        if (holder == "nobody") {
+#ifdef Q_OS_UNIX
+            if (::geteuid() != 0)
+                QSKIP("only root can start a process as another user here");
+#endif
+            // A copy of this program another user may run, wherever the build tree is.
+            const QString copy = dir.filePath("holder");
+            QVERIFY(QFile::copy(program, copy));
+            QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner
+                                                          | QFile::ExeOwner | QFile::ReadOther
+                                                          | QFile::ExeOther));
+            arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--", copy}
+                        + arguments;
+            program = "setpriv";
+        }
+        other.start(program, arguments);
+        QVERIFY(other.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(other.canReadLine(), 10000);
+        QCOMPARE(other.readLine().trimmed(), QByteArray("held"));
+    }
+
+    InstanceGuard guard(key, shared);
+    RecordingPrompt prompt;
+    if (!text.isEmpty())
+        prompt.expectStartingWith("warning", title, text);
+    QCOMPARE(guardStart(&guard, &prompt), starts);
+    QVERIFY2(prompt.unexpected.isEmpty(), qPrintable(prompt.unexpected.join("\n")));
+    QCOMPARE(prompt.pending(), 0);
+    QCOMPARE(guard.isHeld(), holder.isEmpty() && folderThere);
+    QCOMPARE(guard.otherCopyRuns(), holder == "self");
+    if (!holder.isEmpty()) {
+        // Let go at once: the last holder to leave removes the segment.
+        other.write("\n");
+        QVERIFY(other.waitForFinished(5000));
+        QCOMPARE(other.exitCode(), 0);
+    }
+}
+
 int main(int argc, char *argv[])
 {
-    if (argc == 3 && qstrcmp(argv[1], "--hold") == 0)
-        return holdSegment(argv[2]);
+    if (argc >= 3 && qstrcmp(argv[1], "--hold") == 0)
+        return holdSegment(argv[2], argc > 3 ? argv[3] : "");
     QCoreApplication app(argc, argv);
     tst_StartupLogic test;
     return QTest::qExec(&test, argc, argv);
