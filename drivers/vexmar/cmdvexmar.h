@@ -14,8 +14,8 @@ class QUdpSocket;
 
 // The link to one controller of the family, over UDP or a serial line, and the requests that
 // travel on it. One exchange at a time: a request goes out, and only a reply that echoes it
-// (and, on a serial line, is whole and exactly as long as the request calls for) is taken as
-// its answer.
+// (over UDP, sent from the controller's address and port; on a serial line, whole and exactly
+// as long as the request calls for) is taken as its answer.
 class CmdVexmar : public QObject
 {
     Q_OBJECT

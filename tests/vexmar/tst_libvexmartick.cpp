@@ -236,6 +236,19 @@ private:
     std::thread m_thread;
 };
 
+// The driver's lines about datagrams it dropped, caught while a test runs; everything else goes
+// on to the test's own message handler.
+QStringList droppedLines;
+QtMessageHandler testHandler = nullptr;
+
+void catchDroppedLines(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (text.startsWith(QLatin1String("lib[Vexmar] dropped a datagram")))
+        droppedLines << text;
+    else
+        testHandler(type, context, text);
+}
+
 } // namespace
 
 class tst_LibVexmarTick : public QObject
@@ -761,7 +774,15 @@ void tst_LibVexmarTick::repliesOnlyFromTheController()
     UdpForger forger(from, forged);
     QVERIFY(forger.isRunning());
     QTRY_VERIFY_WITH_TIMEOUT(forger.sent() > 0, 10000);
-    for (int i = 0; i < 5; ++i) {
+    droppedLines.clear();
+    testHandler = qInstallMessageHandler(catchDroppedLines);
+    const auto restoreHandler = qScopeGuard([] { qInstallMessageHandler(testHandler); });
+    // The last exchange runs with debug logging on: only it says what it dropped.
+    for (int i = 0; i < 6; ++i) {
+        if (i == 5) {
+            QVERIFY2(droppedLines.isEmpty(), qPrintable(droppedLines.join('\n')));
+            m_driver->DebugCmd(StartDebug);
+        }
         if (write) {
             const CLabelVariable w = m_driver->WriteVariable(QStringLiteral("LW3"), Int32,
                                                              record(listOf(QList<int>{7})), 1);
@@ -772,6 +793,11 @@ void tst_LibVexmarTick::repliesOnlyFromTheController()
         QCOMPARE(r.status, int(LabelStatus::Ok));
         QCOMPARE(valueText(r.value), patternText(label));
     }
+    m_driver->DebugCmd(StopDebug);
+    QVERIFY(!droppedLines.isEmpty());
+    for (const QString &line : qAsConst(droppedLines))
+        QVERIFY2(line.startsWith(QStringLiteral("lib[Vexmar] dropped a datagram from %1:").arg(from)),
+                 qPrintable(line));
     if (!write)
-        QCOMPARE(m_sim->frameCount(), 5);
+        QCOMPARE(m_sim->frameCount(), 6);
 }
