@@ -42,7 +42,7 @@ Owner segmentOwner(const QString &keyFile, uint *ownerId)
     *ownerId = status.shm_perm.uid;
     const uid_t self = ::geteuid();
     return status.shm_perm.uid == self && status.shm_perm.cuid == self ? Owner::ThisUser
-                                                                         : Owner::OtherUser;
+                                                                       : Owner::OtherUser;
 }
 #endif
 
@@ -70,8 +70,9 @@ InstanceGuard::InstanceGuard(const QString &key, const QString &keyFolder)
 #ifdef Q_OS_UNIX
     // The key file in the folder chosen, named after the key as Qt would name it there.
     const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1);
-    m_memory.setNativeKey(QDir(m_keyFolder).filePath(QStringLiteral("qipc_sharedmemory_")
-                                                     + QString::fromLatin1(hash.toHex())));
+    m_memory.setNativeKey(
+        QDir(m_keyFolder)
+            .filePath(QStringLiteral("qipc_sharedmemory_") + QString::fromLatin1(hash.toHex())));
 #else
     m_memory.setKey(key);
 #endif
@@ -114,8 +115,7 @@ bool InstanceGuard::acquire()
         m_otherCopy = true;
         break;
     case QSharedMemory::KeyError:
-        m_error = tr("无法在文件夹 %1 中建立锁文件")
-                      .arg(QDir::toNativeSeparators(m_keyFolder));
+        m_error = tr("无法在文件夹 %1 中建立锁文件").arg(QDir::toNativeSeparators(m_keyFolder));
         break;
     default:
         m_error = m_memory.errorString();

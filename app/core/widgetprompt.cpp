@@ -39,8 +39,8 @@ void WidgetPrompt::critical(QWidget *parent, const QString &title, const QString
 
 bool WidgetPrompt::question(QWidget *parent, const QString &title, const QString &text)
 {
-    return showBox(QMessageBox::Question, parent, title, text,
-                   QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton)
+    return showBox(QMessageBox::Question, parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                   QMessageBox::NoButton)
            == QMessageBox::Yes;
 }
 

@@ -358,8 +358,7 @@ CmdVexmar::Exchange CmdVexmar::udpExchange(const QByteArray &request, QByteArray
             if (!fromPeer(received)) {
                 if (debugEnabled)
                     qDebug().noquote() << droppedDatagramLine.arg(
-                        received.senderAddress().toString(),
-                        QString::number(received.senderPort()),
+                        received.senderAddress().toString(), QString::number(received.senderPort()),
                         QString::fromLatin1(received.data().left(16).toHex()));
                 continue;
             }

@@ -2,7 +2,6 @@
 // name in the program's own message box and a label name in the write dialog stay the markup
 // they spell, never a heading and a picture.
 #include "dialogwritelabel.h"
-#include "projectfile.h"
 #include "ui_mainwindow.h"
 #include "widgetprompt.h"
 #include "windowfixture.h"
@@ -39,7 +38,8 @@ Shown shownBy(const QLabel *label)
     Shown shown;
     shown.format = label->textFormat();
     shown.text = label->text();
-    if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(const_cast<QLabel *>(label)))
+    if (QAccessibleInterface *a
+        = QAccessible::queryAccessibleInterface(const_cast<QLabel *>(label)))
         shown.rendered = a->text(QAccessible::Name);
     return shown;
 }
@@ -57,30 +57,16 @@ private slots:
     void labelNameInTheWriteDialog();
 
 private:
-    QString writeProject(const QString &driver, const QList<LabelRow> &labels);
-
     WindowFixture m_f;
 };
-
-QString tst_PlainTextWindow::writeProject(const QString &driver, const QList<LabelRow> &labels)
-{
-    const QString path = m_f.path("proj.dpro");
-    ProjectData data;
-    data.name = "proj.dpro";
-    data.driveLibName = driver;
-    data.hasConnect = true;
-    data.linkMode = "com";
-    data.linkParameter = "ttyS0,115200,8,1,N";
-    data.labels = labels;
-    return ProjectFile::write(path, data) ? path : QString();
-}
 
 void tst_PlainTextWindow::driverNameInTheBox()
 {
     // The program's own boxes.
     WidgetPrompt boxes;
     m_f.boxes = &boxes;
-    const QString path = writeProject(markup, {{"", "D1", "", "", "", "Int16"}});
+    const QString path
+        = m_f.writeProject("proj", "proj", markup, {{"", "D1", "", "", "", "Int16"}});
     QVERIFY(!path.isEmpty());
     MainWindow *window = m_f.create();
     window->show();
@@ -113,7 +99,8 @@ void tst_PlainTextWindow::driverNameInTheBox()
 void tst_PlainTextWindow::labelNameInTheWriteDialog()
 {
     m_f.linkDriver(QStringLiteral(MORVELIN_TEST_DRIVER_DIR "/LibTestDriver.so"), "LibTest.so");
-    const QString path = writeProject("LibTest", {{"", markup, "", "", "", "Int16"}});
+    const QString path
+        = m_f.writeProject("proj", "proj", "LibTest", {{"", markup, "", "", "", "Int16"}});
     QVERIFY(!path.isEmpty());
     MainWindow *window = m_f.create();
     window->show();
@@ -122,7 +109,8 @@ void tst_PlainTextWindow::labelNameInTheWriteDialog()
 
     // The label table's own entry, on the row selected.
     QTableView *table = window->form()->tableView_label;
-    table->selectionModel()->select(table->model()->index(0, 1), QItemSelectionModel::ClearAndSelect);
+    table->selectionModel()->select(table->model()->index(0, 1),
+                                    QItemSelectionModel::ClearAndSelect);
     QAction *write = nullptr;
     for (QAction *a : window->findChildren<QAction *>()) {
         if (a->text() == zh("标签写值"))

@@ -10,13 +10,12 @@
 #include "vexmartick.h"
 
 #include <QtTest>
+#include <arpa/inet.h>
 #include <atomic>
 #include <cstring>
-#include <thread>
-
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using Induction::SReadInfo;
@@ -796,8 +795,9 @@ void tst_LibVexmarTick::repliesOnlyFromTheController()
     m_driver->DebugCmd(StopDebug);
     QVERIFY(!droppedLines.isEmpty());
     for (const QString &line : qAsConst(droppedLines))
-        QVERIFY2(line.startsWith(QStringLiteral("lib[Vexmar] dropped a datagram from %1:").arg(from)),
-                 qPrintable(line));
+        QVERIFY2(
+            line.startsWith(QStringLiteral("lib[Vexmar] dropped a datagram from %1:").arg(from)),
+            qPrintable(line));
     if (!write)
         QCOMPARE(m_sim->frameCount(), 6);
 }
