@@ -342,6 +342,10 @@ void CmdVexmar::drain()
 
 CmdVexmar::Exchange CmdVexmar::udpExchange(const QByteArray &request, QByteArray *reply)
 {
+    // A closed link (a failed handshake, DisConnectDrive) sends again: from the controller's
+    // interface, not from a socket the system would bind to every address.
+    if (udpSocket->state() == QAbstractSocket::UnconnectedState)
+        bindTowardsPeer(0);
     drain();
     udpSocket->writeDatagram(request, peerAddress, quint16(peerPort));
 
