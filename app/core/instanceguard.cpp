@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -68,7 +69,7 @@ InstanceGuard::InstanceGuard(const QString &key, const QString &keyFolder)
     , m_keyFolder(keyFolder.isEmpty() ? QDir::tempPath() : keyFolder)
 {
 #ifdef Q_OS_UNIX
-    // The key file in the folder chosen, named after the key as Qt would name it there.
+    // The key file in the folder chosen; its name comes from the key, as Qt's own do.
     const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1);
     m_memory.setNativeKey(
         QDir(m_keyFolder)
@@ -90,7 +91,12 @@ bool InstanceGuard::acquire()
     // Only a copy of this user's refuses a start; a segment of another user at the key is not
     // touched (root could remove it) and cannot be this user's lock.
     const auto otherUsers = [&] {
-        if (segmentOwner(m_memory.nativeKey(), &ownerId) != Owner::OtherUser)
+        // The key file decides where the segment is: one that another user made (and may
+        // replace) is no lock of this user's either.
+        const QFileInfo keyFile(m_memory.nativeKey());
+        if (keyFile.exists() && keyFile.ownerId() != uint(::geteuid()))
+            ownerId = keyFile.ownerId();
+        else if (segmentOwner(m_memory.nativeKey(), &ownerId) != Owner::OtherUser)
             return false;
         m_error = ownerId != unknownId ? tr("另一用户（uid %1）占用了锁的键").arg(ownerId)
                                        : tr("另一用户占用了锁的键");

@@ -28,6 +28,8 @@ public:
     // The last acquire found a live copy of this user's holding the key.
     bool otherCopyRuns() const { return m_otherCopy; }
     QString key() const { return m_key; }
+    // The file whose identity names the segment on Unix.
+    QString keyFile() const { return m_memory.nativeKey(); }
     QString errorString() const { return m_error; }
 
 private:

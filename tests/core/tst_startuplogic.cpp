@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSettings>
+#include <QSharedMemory>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QUuid>
@@ -44,6 +45,18 @@ int holdSegment(const char *key, const char *folder)
     std::fflush(stdout);
     // Held until a line comes (then let go as a copy that ends does) or the test kills this
     // process (without any clean-up of the segment, as a crash leaves it).
+    std::getchar();
+    return 0;
+}
+
+// Or another user's process that makes a segment at the key of the given key file, as any
+// process may that can see the file.
+int squatSegment(const char *keyFile)
+{
+    QSharedMemory memory;
+    memory.setNativeKey(QString::fromLocal8Bit(keyFile));
+    std::puts(memory.create(1) ? "held" : "refused");
+    std::fflush(stdout);
     std::getchar();
     return 0;
 }
@@ -380,7 +393,10 @@ void tst_StartupLogic::liveHolderRefusesAndCrashedHolderIsRecovered()
 
 void tst_StartupLogic::startSaysWhatTheGuardFound_data()
 {
-    QTest::addColumn<QString>("holder"); // who holds the key first: "", "self" or "nobody"
+    // Who holds the key first: "", "self" or "nobody" (a copy of the program); "nobody's file":
+    // another user made the key file alone; "nobody's segment": another user made a segment at
+    // the key of this user's key file.
+    QTest::addColumn<QString>("holder");
     QTest::addColumn<bool>("folderThere");
     QTest::addColumn<bool>("starts");
     QTest::addColumn<QString>("title");
@@ -393,6 +409,10 @@ void tst_StartupLogic::startSaysWhatTheGuardFound_data()
         << "" << false << true << zh("警告") << noLock + zh("无法在文件夹 ");
     QTest::newRow("another user holds the key")
         << "nobody" << true << true << zh("警告") << noLock + zh("另一用户（uid 65534）");
+    QTest::newRow("another user made the key file")
+        << "nobody's file" << true << true << zh("警告") << noLock + zh("另一用户（uid 65534）");
+    QTest::newRow("another user's segment at this user's key file")
+        << "nobody's segment" << true << true << zh("警告") << noLock + zh("另一用户（uid 65534）");
 }
 
 void tst_StartupLogic::startSaysWhatTheGuardFound()
@@ -414,15 +434,39 @@ void tst_StartupLogic::startSaysWhatTheGuardFound()
     }
     const QString key = uniqueKey();
 
-    QProcess other; // its destructor kills the process if a check below fails
-    if (!holder.isEmpty()) {
-        QString program = QCoreApplication::applicationFilePath();
-        QStringList arguments{"--hold", key, shared};
-        if (holder == "nobody") {
+    InstanceGuard guard(key, shared);
+    const bool otherUser = holder.startsWith("nobody");
 #ifdef Q_OS_UNIX
-            if (::geteuid() != 0)
-                QSKIP("only root can start a process as another user here");
+    if (otherUser && ::geteuid() != 0)
+        QSKIP("only root can act as another user here");
 #endif
+    if (holder == "nobody's file" || holder == "nobody's segment") {
+        // The key file is there before the guard looks, made by this user or given to another.
+        QFile file(guard.keyFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+#ifdef Q_OS_UNIX
+        if (holder == "nobody's file")
+            QCOMPARE(::chown(QFile::encodeName(guard.keyFile()).constData(), 65534, 65534), 0);
+#endif
+    }
+    QProcess other;
+    // Even when a check below fails, the holder lets go as a copy that ends does: a killed one
+    // would leave its segment behind.
+    const auto letGo = qScopeGuard([&other] {
+        if (other.state() == QProcess::Running) {
+            other.write("\n");
+            if (!other.waitForFinished(5000))
+                other.kill();
+        }
+    });
+    const bool holds = holder == "self" || holder == "nobody" || holder == "nobody's segment";
+    if (holds) {
+        QString program = QCoreApplication::applicationFilePath();
+        QStringList arguments = holder == "nobody's segment"
+                                    ? QStringList{"--squat", guard.keyFile()}
+                                    : QStringList{"--hold", key, shared};
+        if (otherUser) {
             // A copy of this program another user may run, wherever the build tree is.
             const QString copy = dir.filePath("holder");
             QVERIFY(QFile::copy(program, copy));
@@ -439,7 +483,6 @@ void tst_StartupLogic::startSaysWhatTheGuardFound()
         QCOMPARE(other.readLine().trimmed(), QByteArray("held"));
     }
 
-    InstanceGuard guard(key, shared);
     RecordingPrompt prompt;
     if (!text.isEmpty())
         prompt.expectStartingWith("warning", title, text);
@@ -448,11 +491,14 @@ void tst_StartupLogic::startSaysWhatTheGuardFound()
     QCOMPARE(prompt.pending(), 0);
     QCOMPARE(guard.isHeld(), holder.isEmpty() && folderThere);
     QCOMPARE(guard.otherCopyRuns(), holder == "self");
-    if (!holder.isEmpty()) {
+    if (holds) {
         // Let go at once: the last holder to leave removes the segment.
         other.write("\n");
         QVERIFY(other.waitForFinished(5000));
         QCOMPARE(other.exitCode(), 0);
+        // Once it has gone, the key is this user's again.
+        InstanceGuard next(key, shared);
+        QVERIFY2(next.acquire(), qPrintable(next.errorString()));
     }
 }
 
@@ -460,6 +506,8 @@ int main(int argc, char *argv[])
 {
     if (argc >= 3 && qstrcmp(argv[1], "--hold") == 0)
         return holdSegment(argv[2], argc > 3 ? argv[3] : "");
+    if (argc == 3 && qstrcmp(argv[1], "--squat") == 0)
+        return squatSegment(argv[2]);
     QCoreApplication app(argc, argv);
     tst_StartupLogic test;
     return QTest::qExec(&test, argc, argv);
