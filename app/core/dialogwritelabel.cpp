@@ -30,6 +30,8 @@ DialogWriteLabel::DialogWriteLabel(Prompt *prompt, QWidget *parent)
     m_lineEdit->setObjectName(QStringLiteral("lineEdit"));
     m_okButton->setObjectName(QStringLiteral("pushButton_ok"));
     m_cancelButton->setObjectName(QStringLiteral("pushButton_cancel"));
+    // The label's name comes from the project file: shown as it is, never read as markup.
+    m_label->setTextFormat(Qt::PlainText);
     m_grid->addWidget(m_label, 0, 0);
     m_grid->addWidget(m_lineEdit, 0, 1);
     m_grid->addWidget(m_okButton, 1, 0);

@@ -31,8 +31,8 @@ int main(int argc, char *argv[])
     WidgetFileChooser fileChooser;
     InstanceGuard guard;
     const QString settingsPath = folder.settingsFilePath();
-    if (ProgramSettings::peekMode(settingsPath) == QLatin1String("0") && !guard.acquire()) {
-        // Refused before any window exists, in the saved language.
+    if (ProgramSettings::peekMode(settingsPath) == QLatin1String("0")) {
+        // Its boxes come before any window exists, in the saved language.
         const QString language = ProgramSettings::peekLanguage(settingsPath);
         QTranslator translator;
         translator.load(ProgramSettings::translationResource(language));
@@ -40,9 +40,8 @@ int main(int argc, char *argv[])
         QTranslator qtTranslator;
         if (ProgramSettings::loadQtTranslation(&qtTranslator, language))
             QApplication::installTranslator(&qtTranslator);
-        prompt.warning(nullptr, QCoreApplication::translate("MainWindow", "提示"),
-                       QCoreApplication::translate("MainWindow", "程序已在运行。"));
-        return 1;
+        if (!guardStart(&guard, &prompt))
+            return 1;
     }
 
     MainWindowServices services;

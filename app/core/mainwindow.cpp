@@ -92,7 +92,8 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     // One absolute file, whatever the working directory is when it is opened.
     m_dbFileName = historyDatabasePathFor(QString());
     applyInstanceMode();
-    // main has refused a second copy already; a failure here can only be a race at start.
+    // main has refused a second copy and said why a lock could not be made already; a failure
+    // here is that lock again or a race at start.
     if (m_instanceMode == QLatin1String("0") && m_services.instanceGuard
         && !m_services.instanceGuard->acquire())
         qWarning() << "single-instance segment not held:"

@@ -181,6 +181,21 @@
     </message>
 </context>
 <context>
+    <name>InstanceGuard</name>
+    <message>
+        <source>另一用户（uid %1）占用了锁的键</source>
+        <translation>另一用户（uid %1）占用了锁的键</translation>
+    </message>
+    <message>
+        <source>另一用户占用了锁的键</source>
+        <translation>另一用户占用了锁的键</translation>
+    </message>
+    <message>
+        <source>无法在文件夹 %1 中建立锁文件</source>
+        <translation>无法在文件夹 %1 中建立锁文件</translation>
+    </message>
+</context>
+<context>
     <name>LabelCsv</name>
     <message>
         <source>无法打开文件 %1：%2</source>
@@ -860,6 +875,10 @@
     <message>
         <source>程序已在运行。</source>
         <translation>程序已在运行。</translation>
+    </message>
+    <message>
+        <source>无法建立单实例锁（%1）。程序照常启动，但不能阻止同时运行第二个副本。</source>
+        <translation>无法建立单实例锁（%1）。程序照常启动，但不能阻止同时运行第二个副本。</translation>
     </message>
     <message>
         <source>序号</source>

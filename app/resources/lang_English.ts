@@ -181,6 +181,21 @@
     </message>
 </context>
 <context>
+    <name>InstanceGuard</name>
+    <message>
+        <source>另一用户（uid %1）占用了锁的键</source>
+        <translation>another user (uid %1) holds the lock's key</translation>
+    </message>
+    <message>
+        <source>另一用户占用了锁的键</source>
+        <translation>another user holds the lock's key</translation>
+    </message>
+    <message>
+        <source>无法在文件夹 %1 中建立锁文件</source>
+        <translation>the lock file cannot be made in the folder %1</translation>
+    </message>
+</context>
+<context>
     <name>LabelCsv</name>
     <message>
         <source>无法打开文件 %1：%2</source>
@@ -860,6 +875,10 @@
     <message>
         <source>程序已在运行。</source>
         <translation>The program is already running.</translation>
+    </message>
+    <message>
+        <source>无法建立单实例锁（%1）。程序照常启动，但不能阻止同时运行第二个副本。</source>
+        <translation>The single-instance lock cannot be made (%1). The program starts as usual but cannot keep a second copy from running at the same time.</translation>
     </message>
     <message>
         <source>序号</source>

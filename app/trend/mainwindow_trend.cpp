@@ -851,7 +851,9 @@ void MainWindow::showSelection(int row, int base)
     const QTableWidgetItem *unit = ui->tableWidget->item(row, SeriesUnit);
     axis->setLinePenColor(c);
     axis->setLabelsColor(c);
-    axis->setTitleText(unit ? unit->text() : QString());
+    // An axis title is drawn as markup; the unit comes from the project file and is shown as
+    // it is.
+    axis->setTitleText(unit ? unit->text().toHtmlEscaped() : QString());
     axis->setTitleBrush(QBrush(c));
 }
 

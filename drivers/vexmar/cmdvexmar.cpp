@@ -38,6 +38,10 @@ const QString bitWriteCommandLine
 const QString bitWriteResponseLine
     = QStringLiteral("\u54CD\u5E94 %1:%2 Area=%3  len = %4 msg : %5");
 
+// A datagram that did not come from the controller's address and port.
+const QString droppedDatagramLine
+    = QStringLiteral("lib[Vexmar] dropped a datagram from %1:%2, not the controller: %3");
+
 // The device's own turn-around allowance for a handshake or request over UDP (the historic
 // 300 ms for the first byte plus 50 ms of polling).
 constexpr int defaultReplyTimeoutMs = 350;
@@ -98,11 +102,10 @@ int CmdVexmar::OpenUdp(QString address, int port)
     peerPort = port;
     if (!peerAddress.setAddress(address))
         return -1;
-    // The family's tools ask for local port 500 on the controller's address; that only works
-    // where the controller is local, otherwise the first datagram binds any free port. Never
-    // share the port: a second process on it would receive this link's replies.
-    if (udpSocket->state() == QAbstractSocket::UnconnectedState)
-        udpSocket->bind(peerAddress, localPortOfFamily, QAbstractSocket::DontShareAddress);
+    // The family's tools ask for local port 500; where it is taken or not allowed, any free
+    // port does.
+    if (!bindTowardsPeer(localPortOfFamily))
+        bindTowardsPeer(0);
     if (ConnectHandshake() != 0) {
         CloseUdp();
         return -2;
@@ -294,6 +297,37 @@ CmdVexmar::Exchange CmdVexmar::exchange(const QByteArray &request, int replyByte
                                : serialExchange(request, replyBytes, reply);
 }
 
+bool CmdVexmar::bindTowardsPeer(quint16 localPort)
+{
+    // The address of the interface the system sends to the controller from, found by a
+    // connected probe: the socket then does not listen on every other network as well.
+    QHostAddress local;
+    {
+        QUdpSocket probe;
+        probe.connectToHost(peerAddress, quint16(peerPort));
+        if (probe.state() == QAbstractSocket::ConnectedState || probe.waitForConnected(0))
+            local = probe.localAddress();
+    }
+    if (local.isNull())
+        local = peerAddress.protocol() == QAbstractSocket::IPv6Protocol
+                    ? QHostAddress(QHostAddress::AnyIPv6)
+                    : QHostAddress(QHostAddress::AnyIPv4);
+    if (udpSocket->state() != QAbstractSocket::UnconnectedState) {
+        if (udpSocket->localAddress() == local)
+            return true;
+        // Bound for another controller: it moves to this one's interface.
+        udpSocket->abort();
+    }
+    // Never share the port: a second process on it would receive this link's replies.
+    return udpSocket->bind(local, localPort, QAbstractSocket::DontShareAddress);
+}
+
+bool CmdVexmar::fromPeer(const QNetworkDatagram &datagram) const
+{
+    return datagram.senderPort() == peerPort
+           && datagram.senderAddress().isEqual(peerAddress, QHostAddress::TolerantConversion);
+}
+
 void CmdVexmar::drain()
 {
     if (m_link == Link::Udp && udpSocket) {
@@ -308,6 +342,10 @@ void CmdVexmar::drain()
 
 CmdVexmar::Exchange CmdVexmar::udpExchange(const QByteArray &request, QByteArray *reply)
 {
+    // A closed link (a failed handshake, DisConnectDrive) sends again: from the controller's
+    // interface, not from a socket the system would bind to every address.
+    if (udpSocket->state() == QAbstractSocket::UnconnectedState)
+        bindTowardsPeer(0);
     drain();
     udpSocket->writeDatagram(request, peerAddress, quint16(peerPort));
 
@@ -318,8 +356,17 @@ CmdVexmar::Exchange CmdVexmar::udpExchange(const QByteArray &request, QByteArray
     const auto takePending = [&] {
         while (socket && socket->state() == QAbstractSocket::BoundState
                && socket->hasPendingDatagrams()) {
-            const QByteArray datagram = socket->receiveDatagram().data();
-            // The sender is not compared: controllers may answer from another address.
+            const QNetworkDatagram received = socket->receiveDatagram();
+            // Anyone on the network can send to this port, and every reply carries the same
+            // sequence byte: only the controller's own datagrams may answer.
+            if (!fromPeer(received)) {
+                if (debugEnabled)
+                    qDebug().noquote() << droppedDatagramLine.arg(
+                        received.senderAddress().toString(), QString::number(received.senderPort()),
+                        QString::fromLatin1(received.data().left(16).toHex()));
+                continue;
+            }
+            const QByteArray datagram = received.data();
             // Of several echoing datagrams pending at once the last one is kept.
             if (echoes(request, datagram)) {
                 recvBuffer = datagram;
@@ -348,10 +395,7 @@ CmdVexmar::Exchange CmdVexmar::udpExchange(const QByteArray &request, QByteArray
     // local port, which such an answer cannot reach. The new one is bound while the old one
     // still holds its port, so the system cannot hand that same port out again.
     createUdpSocket();
-    const QHostAddress any = peerAddress.protocol() == QAbstractSocket::IPv6Protocol
-                                 ? QHostAddress(QHostAddress::AnyIPv6)
-                                 : QHostAddress(QHostAddress::AnyIPv4);
-    udpSocket->bind(any, 0, QAbstractSocket::DontShareAddress);
+    bindTowardsPeer(0);
     delete socket;
     if (matched) {
         reply->append(recvBuffer);

@@ -7,14 +7,15 @@
 #include <QString>
 
 class QEventLoop;
+class QNetworkDatagram;
 class QSerialPort;
 class QTimer;
 class QUdpSocket;
 
 // The link to one controller of the family, over UDP or a serial line, and the requests that
 // travel on it. One exchange at a time: a request goes out, and only a reply that echoes it
-// (and, on a serial line, is whole and exactly as long as the request calls for) is taken as
-// its answer.
+// (over UDP, sent from the controller's address and port; on a serial line, whole and exactly
+// as long as the request calls for) is taken as its answer.
 class CmdVexmar : public QObject
 {
     Q_OBJECT
@@ -91,6 +92,10 @@ private:
     enum class Link { None, Udp, Serial };
 
     void createUdpSocket();
+    // Binds udpSocket to the local address that reaches the controller; false when the port
+    // cannot be had there.
+    bool bindTowardsPeer(quint16 localPort);
+    bool fromPeer(const QNetworkDatagram &datagram) const;
     Exchange udpExchange(const QByteArray &request, QByteArray *reply);
     Exchange serialExchange(const QByteArray &request, int replyBytes, QByteArray *reply);
     void drain();

@@ -1,5 +1,6 @@
 # Tests of the main window and its start-up logic.
-morvelin_add_test(tst_startuplogic SOURCES tst_startuplogic.cpp LIBS morvelin_startup)
+morvelin_add_test(tst_startuplogic SOURCES tst_startuplogic.cpp recordingprompt.h
+    LIBS morvelin_startup)
 
 foreach(name mainwindow labeltable projectwindow dialogsetlink)
     morvelin_add_test(tst_${name} SOURCES tst_${name}.cpp recordingprompt.h
@@ -34,3 +35,10 @@ morvelin_add_test(tst_traywindow SOURCES tst_traywindow.cpp recordingprompt.h wi
 target_include_directories(tst_traywindow PRIVATE
     ${CMAKE_BINARY_DIR}/app/morvelin_window_autogen/include ${CMAKE_CURRENT_SOURCE_DIR}/../vexmar)
 add_dependencies(tst_traywindow Morvelin LibVexmar vexmarsim)
+
+# Markup from a project file in the program's boxes and dialogs, drawn on a virtual X server.
+morvelin_add_test(tst_plaintextwindow SOURCES tst_plaintextwindow.cpp recordingprompt.h
+    windowfixture.h LIBS morvelin_window XVFB 1920x1080x24)
+target_include_directories(tst_plaintextwindow PRIVATE
+    ${CMAKE_BINARY_DIR}/app/morvelin_window_autogen/include)
+add_dependencies(tst_plaintextwindow LibTestDriver)

@@ -118,18 +118,7 @@ void tst_ProjectWindow::setMode(const QString &mode)
 QString tst_ProjectWindow::writeProject(const QString &sub, const QString &name,
                                         const QString &driver, const QList<LabelRow> &labels)
 {
-    QDir(m_f.dir->path()).mkpath(sub);
-    const QString path = m_f.path(sub + "/" + name + ".dpro");
-    ProjectData data;
-    data.name = name + ".dpro";
-    data.driveLibName = driver;
-    data.hasConnect = true;
-    data.linkMode = "com";
-    data.linkParameter = "ttyS0,115200,8,1,N";
-    data.labels = labels;
-    if (!ProjectFile::write(path, data))
-        return QString();
-    return path;
+    return m_f.writeProject(sub, name, driver, labels);
 }
 
 void tst_ProjectWindow::open(const QString &path)

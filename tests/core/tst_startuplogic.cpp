@@ -2,6 +2,7 @@
 // name, window title, login pairs and the single-instance guard across processes.
 #include "instanceguard.h"
 #include "permissioncheck.h"
+#include "recordingprompt.h"
 #include "programfolder.h"
 #include "programsettings.h"
 #include "windowfit.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSettings>
+#include <QSharedMemory>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QUuid>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -28,15 +31,34 @@ QString uniqueKey()
     return QStringLiteral("tst_startuplogic-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-// The test executable doubles as the other process that holds the segment.
-int holdSegment(const char *key)
+QString zh(const char *utf8)
 {
-    InstanceGuard guard(QString::fromLocal8Bit(key));
+    return QString::fromUtf8(utf8);
+}
+
+// The test executable doubles as the other process that holds the segment, with its key file in
+// folder (the system's temporary folder when empty).
+int holdSegment(const char *key, const char *folder)
+{
+    InstanceGuard guard(QString::fromLocal8Bit(key), QString::fromLocal8Bit(folder));
     std::puts(guard.acquire() ? "held" : "refused");
     std::fflush(stdout);
-    // Held until the test kills this process (without any clean-up of the segment).
+    // Held until a line comes (then let go as a copy that ends does) or the test kills this
+    // process (without any clean-up of the segment, as a crash leaves it).
     std::getchar();
-    std::_Exit(0);
+    return 0;
+}
+
+// Or another user's process that makes a segment at the key of the given key file, as any
+// process may that can see the file.
+int squatSegment(const char *keyFile)
+{
+    QSharedMemory memory;
+    memory.setNativeKey(QString::fromLocal8Bit(keyFile));
+    std::puts(memory.create(1) ? "held" : "refused");
+    std::fflush(stdout);
+    std::getchar();
+    return 0;
 }
 
 } // namespace
@@ -65,6 +87,8 @@ private slots:
     void secondGuardInProcessIsRefused();
     void programKeyNamesTheUser();
     void liveHolderRefusesAndCrashedHolderIsRecovered();
+    void startSaysWhatTheGuardFound_data();
+    void startSaysWhatTheGuardFound();
 };
 
 void tst_StartupLogic::firstStartWritesDefaults()
@@ -367,10 +391,123 @@ void tst_StartupLogic::liveHolderRefusesAndCrashedHolderIsRecovered()
     QVERIFY2(next.acquire(), qPrintable(next.errorString()));
 }
 
+void tst_StartupLogic::startSaysWhatTheGuardFound_data()
+{
+    // Who holds the key first: "", "self" or "nobody" (a copy of the program); "nobody's file":
+    // another user made the key file alone; "nobody's segment": another user made a segment at
+    // the key of this user's key file.
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<bool>("folderThere");
+    QTest::addColumn<bool>("starts");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    const QString noLock = zh("无法建立单实例锁（");
+    QTest::newRow("no copy runs") << "" << true << true << "" << "";
+    QTest::newRow("a copy of this user runs")
+        << "self" << true << false << zh("提示") << zh("程序已在运行。");
+    QTest::newRow("no writable temporary folder")
+        << "" << false << true << zh("警告") << noLock + zh("无法在文件夹 ");
+    QTest::newRow("another user holds the key")
+        << "nobody" << true << true << zh("警告") << noLock + zh("另一用户（uid 65534）");
+    QTest::newRow("another user made the key file")
+        << "nobody's file" << true << true << zh("警告") << noLock + zh("另一用户（uid 65534）");
+    QTest::newRow("another user's segment at this user's key file")
+        << "nobody's segment" << true << true << zh("警告") << noLock + zh("另一用户（uid 65534）");
+}
+
+void tst_StartupLogic::startSaysWhatTheGuardFound()
+{
+    QFETCH(QString, holder);
+    QFETCH(bool, folderThere);
+    QFETCH(bool, starts);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    // A temporary folder shared by every user, as the system's is.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString shared = dir.filePath("tmp");
+    if (folderThere) {
+        QVERIFY(QDir().mkdir(shared));
+#ifdef Q_OS_UNIX
+        QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+#endif
+    }
+    const QString key = uniqueKey();
+
+    InstanceGuard guard(key, shared);
+    const bool otherUser = holder.startsWith("nobody");
+#ifdef Q_OS_UNIX
+    if (otherUser && ::geteuid() != 0)
+        QSKIP("only root can act as another user here");
+#endif
+    if (holder == "nobody's file" || holder == "nobody's segment") {
+        // The key file is there before the guard looks, made by this user or given to another.
+        QFile file(guard.keyFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+#ifdef Q_OS_UNIX
+        if (holder == "nobody's file")
+            QCOMPARE(::chown(QFile::encodeName(guard.keyFile()).constData(), 65534, 65534), 0);
+#endif
+    }
+    QProcess other;
+    // Even when a check below fails, the holder lets go as a copy that ends does: a killed one
+    // would leave its segment behind.
+    const auto letGo = qScopeGuard([&other] {
+        if (other.state() == QProcess::Running) {
+            other.write("\n");
+            if (!other.waitForFinished(5000))
+                other.kill();
+        }
+    });
+    const bool holds = holder == "self" || holder == "nobody" || holder == "nobody's segment";
+    if (holds) {
+        QString program = QCoreApplication::applicationFilePath();
+        QStringList arguments = holder == "nobody's segment"
+                                    ? QStringList{"--squat", guard.keyFile()}
+                                    : QStringList{"--hold", key, shared};
+        if (otherUser) {
+            // A copy of this program another user may run, wherever the build tree is.
+            const QString copy = dir.filePath("holder");
+            QVERIFY(QFile::copy(program, copy));
+            QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner
+                                                          | QFile::ExeOwner | QFile::ReadOther
+                                                          | QFile::ExeOther));
+            arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--", copy}
+                        + arguments;
+            program = "setpriv";
+        }
+        other.start(program, arguments);
+        QVERIFY(other.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(other.canReadLine(), 10000);
+        QCOMPARE(other.readLine().trimmed(), QByteArray("held"));
+    }
+
+    RecordingPrompt prompt;
+    if (!text.isEmpty())
+        prompt.expectStartingWith("warning", title, text);
+    QCOMPARE(guardStart(&guard, &prompt), starts);
+    QVERIFY2(prompt.unexpected.isEmpty(), qPrintable(prompt.unexpected.join("\n")));
+    QCOMPARE(prompt.pending(), 0);
+    QCOMPARE(guard.isHeld(), holder.isEmpty() && folderThere);
+    QCOMPARE(guard.otherCopyRuns(), holder == "self");
+    if (holds) {
+        // Let go at once: the last holder to leave removes the segment.
+        other.write("\n");
+        QVERIFY(other.waitForFinished(5000));
+        QCOMPARE(other.exitCode(), 0);
+        // Once it has gone, the key is this user's again.
+        InstanceGuard next(key, shared);
+        QVERIFY2(next.acquire(), qPrintable(next.errorString()));
+    }
+}
+
 int main(int argc, char *argv[])
 {
-    if (argc == 3 && qstrcmp(argv[1], "--hold") == 0)
-        return holdSegment(argv[2]);
+    if (argc >= 3 && qstrcmp(argv[1], "--hold") == 0)
+        return holdSegment(argv[2], argc > 3 ? argv[3] : "");
+    if (argc == 3 && qstrcmp(argv[1], "--squat") == 0)
+        return squatSegment(argv[2]);
     QCoreApplication app(argc, argv);
     tst_StartupLogic test;
     return QTest::qExec(&test, argc, argv);

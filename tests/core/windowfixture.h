@@ -2,6 +2,7 @@
 
 #include "instanceguard.h"
 #include "mainwindow.h"
+#include "projectfile.h"
 #include "recordingprompt.h"
 
 #include <QDir>
@@ -68,6 +69,23 @@ struct WindowFixture
     }
 
     QString path(const QString &name) const { return dir->filePath(name); }
+
+    // A project file name.dpro bound to driver, with the given labels, in folder sub of the
+    // program folder (a serial link); its path, empty when it could not be written.
+    QString writeProject(const QString &sub, const QString &name, const QString &driver,
+                         const QList<LabelRow> &labels = {}) const
+    {
+        QDir(dir->path()).mkpath(sub);
+        const QString file = path(sub + "/" + name + ".dpro");
+        ProjectData data;
+        data.name = name + ".dpro";
+        data.driveLibName = driver;
+        data.hasConnect = true;
+        data.linkMode = "com";
+        data.linkParameter = "ttyS0,115200,8,1,N";
+        data.labels = labels;
+        return ProjectFile::write(file, data) ? file : QString();
+    }
 
     // Links the built driver library `library` into the program folder's "libdrive", where the
     // window loads a project's driver from, under the file name `fileName`.

@@ -1,15 +1,22 @@
 // LibVexmar loaded as the program loads it, against the simulator over UDP on 127.0.0.1 and over
 // a socat pty pair: polling ticks over every area kind and type, stale serial replies, the ends
 // of the areas, and writes that read back, strings through both roads: slots planted byte by byte
-// read alike by every read, and texts leave as the bytes of UTF-8 by every write. The refusals and
-// the silent peer every driver shares are tst_vexmarcontract's.
+// read alike by every read, and texts leave as the bytes of UTF-8 by every write; replies forged
+// by another local process are never taken. The refusals and the silent peer every driver shares
+// are tst_vexmarcontract's.
 #include "addressgrammar.h"
 #include "driverloader.h"
 #include "vexmarsimprocess.h"
 #include "vexmartick.h"
 
 #include <QtTest>
+#include <arpa/inet.h>
+#include <atomic>
 #include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using Induction::SReadInfo;
 
@@ -142,6 +149,105 @@ QString patternText(const SReadInfo &r)
     return QString();
 }
 
+// The local UDP ports of this process's sockets, as /proc/net/udp lists them to every user of the
+// machine; the sockets are told apart from other processes' by their inodes.
+QList<quint16> udpPortsOfThisProcess()
+{
+    QSet<QByteArray> inodes;
+    for (const QString &fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System)) {
+        char target[64] = {};
+        const QByteArray path = QByteArrayLiteral("/proc/self/fd/") + fd.toLatin1();
+        const ssize_t n = ::readlink(path.constData(), target, sizeof target - 1);
+        const QByteArray link(target, n > 0 ? int(n) : 0);
+        if (link.startsWith("socket:["))
+            inodes.insert(link.mid(8, link.size() - 9));
+    }
+    QList<quint16> ports;
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return ports;
+    table.readLine(); // the header
+    for (QByteArray line = table.readLine(); !line.isEmpty(); line = table.readLine()) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 9 && inodes.contains(fields.at(9)))
+            ports << quint16(fields.at(1).split(':').value(1).toUInt(nullptr, 16));
+    }
+    return ports;
+}
+
+// Another local user's process: sends one datagram, over and over, from a socket of its own on
+// fromAddress to every UDP port of 127.0.0.1 this process holds, faster than a controller answers.
+class UdpForger
+{
+public:
+    UdpForger(const QString &fromAddress, QByteArray datagram)
+        : m_datagram(std::move(datagram))
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, fromAddress.toLatin1().constData(), &local.sin_addr);
+        socklen_t size = sizeof local;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&local), size) != 0
+            || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&local), &size) != 0)
+            return;
+        m_ownPort = ntohs(local.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~UdpForger()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool isRunning() const { return m_ownPort != 0; }
+    // Datagrams sent to a port of this process other than the forger's own.
+    int sent() const { return m_sent; }
+
+private:
+    void run()
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        while (!m_stop) {
+            for (quint16 port : udpPortsOfThisProcess()) {
+                if (port == m_ownPort)
+                    continue;
+                to.sin_port = htons(port);
+                if (::sendto(m_fd, m_datagram.constData(), size_t(m_datagram.size()), 0,
+                             reinterpret_cast<const sockaddr *>(&to), sizeof to)
+                    == m_datagram.size())
+                    ++m_sent;
+            }
+            // Paced, not spinning: still many times within a controller's turn-around.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    QByteArray m_datagram;
+    int m_fd = -1;
+    quint16 m_ownPort = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_sent{0};
+    std::thread m_thread;
+};
+
+// The driver's lines about datagrams it dropped, caught while a test runs; everything else goes
+// on to the test's own message handler.
+QStringList droppedLines;
+QtMessageHandler testHandler = nullptr;
+
+void catchDroppedLines(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (text.startsWith(QLatin1String("lib[Vexmar] dropped a datagram")))
+        droppedLines << text;
+    else
+        testHandler(type, context, text);
+}
+
 } // namespace
 
 class tst_LibVexmarTick : public QObject
@@ -170,6 +276,8 @@ private slots:
     void stringSlotsReadAlike();
     void stringBytesOnTheWire_data();
     void stringBytesOnTheWire();
+    void repliesOnlyFromTheController_data();
+    void repliesOnlyFromTheController();
 
 private:
     // Starts the simulator with its pattern and the faults, and connects a new driver to it
@@ -627,3 +735,69 @@ void tst_LibVexmarTick::stringBytesOnTheWire()
 
 QTEST_GUILESS_MAIN(tst_LibVexmarTick)
 #include "tst_libvexmartick.moc"
+
+void tst_LibVexmarTick::repliesOnlyFromTheController_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QByteArray>("forged");
+    QTest::addColumn<bool>("write");
+    // A read reply (echo, then 1337 in every 4-byte element), the bare echo of a read, and the
+    // ack of a write.
+    QByteArray value = hex("01010100");
+    for (int i = 0; i < 16; ++i)
+        value += hex("39050000");
+    const QByteArray bareEcho = hex("0101");
+    const QByteArray ack = hex("02010100");
+    const struct
+    {
+        const char *tag;
+        const char *from;
+    } senders[] = {{"from 127.0.0.2", "127.0.0.2"}, {"from another port", "127.0.0.1"}};
+    for (const auto &s : senders) {
+        QTest::addRow("read reply %s", s.tag) << s.from << value << false;
+        QTest::addRow("bare echo %s", s.tag) << s.from << bareEcho << false;
+        QTest::addRow("write ack %s, controller gone", s.tag) << s.from << ack << true;
+    }
+}
+
+void tst_LibVexmarTick::repliesOnlyFromTheController()
+{
+    QFETCH(QString, from);
+    QFETCH(QByteArray, forged);
+    QFETCH(bool, write);
+    // The controller takes its time (60 ms a reply), the forger none.
+    QVERIFY(link(QStringLiteral("udp"), {QStringLiteral("late=60%1")}));
+    const SReadInfo label{QStringLiteral("AI1"), Int32};
+    if (write)
+        m_sim->stop();
+    UdpForger forger(from, forged);
+    QVERIFY(forger.isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(forger.sent() > 0, 10000);
+    droppedLines.clear();
+    testHandler = qInstallMessageHandler(catchDroppedLines);
+    const auto restoreHandler = qScopeGuard([] { qInstallMessageHandler(testHandler); });
+    // The last exchange runs with debug logging on: only it says what it dropped.
+    for (int i = 0; i < 6; ++i) {
+        if (i == 5) {
+            QVERIFY2(droppedLines.isEmpty(), qPrintable(droppedLines.join('\n')));
+            m_driver->DebugCmd(StartDebug);
+        }
+        if (write) {
+            const CLabelVariable w = m_driver->WriteVariable(QStringLiteral("LW3"), Int32,
+                                                             record(listOf(QList<int>{7})), 1);
+            QCOMPARE(w.status, int(LabelStatus::ResponseTimeout));
+            continue;
+        }
+        const CLabelVariable r = m_driver->ReadVariable(label.name, Int32, 1);
+        QCOMPARE(r.status, int(LabelStatus::Ok));
+        QCOMPARE(valueText(r.value), patternText(label));
+    }
+    m_driver->DebugCmd(StopDebug);
+    QVERIFY(!droppedLines.isEmpty());
+    for (const QString &line : qAsConst(droppedLines))
+        QVERIFY2(
+            line.startsWith(QStringLiteral("lib[Vexmar] dropped a datagram from %1:").arg(from)),
+            qPrintable(line));
+    if (!write)
+        QCOMPARE(m_sim->frameCount(), 6);
+}
