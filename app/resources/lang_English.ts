@@ -1381,6 +1381,10 @@ Wait: the program quits once the job has ended.</translation>
         <translation>MQTT error: the settings file %1 is no valid INI file</translation>
     </message>
     <message>
+        <source>MQTT 错误：无法读取配置文件 %1：%2</source>
+        <translation>MQTT error: the settings file %1 cannot be read: %2</translation>
+    </message>
+    <message>
         <source>MQTT 错误：配置文件 %1 缺少 %2</source>
         <translation>MQTT error: the settings file %1 lacks %2</translation>
     </message>

@@ -4,6 +4,7 @@
 #include "customcombobox.h"
 #include "labeltypes.h"
 #include "ui_mainwindow.h"
+#include "unprivileged.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -57,6 +58,7 @@ private slots:
     void writeEntry();
     void csvRoundTrip();
     void csvFailuresReported();
+    void exportToUnwritableFolder();
     void cancelledChooserChangesNothing();
     void menuWaitsForNothing();
     void sortingKeepsSelectorsWithTheirRows();
@@ -308,10 +310,10 @@ void tst_LabelTable::csvFailuresReported()
     m_window->addLabelRow({"08:00", "D100", "tank", "12.5", "m", "Int16"});
     const QString missingFolder = m_f.path("gone/labels.csv");
     m_f.chooser->answers << missingFolder << missingFolder;
-    m_f.prompt->expectStartingWith("warning", zh("信息"), zh("导出失败："));
+    m_f.prompt->expectStartingWith("critical", zh("错误"), zh("导出失败："));
     entry(ExportEntry)->trigger();
     QVERIFY(!QFile::exists(missingFolder));
-    m_f.prompt->expectStartingWith("warning", zh("信息"), zh("导入失败："));
+    m_f.prompt->expectStartingWith("warning", zh("警告"), zh("导入失败："));
     entry(ImportEntry)->trigger();
     QCOMPARE(labels(), QStringList{"D100"});
 
@@ -334,7 +336,7 @@ void tst_LabelTable::csvFailuresReported()
         file.close();
         m_f.chooser->answers << file.fileName();
         m_f.prompt->expect(
-            "warning", zh("信息"),
+            "warning", zh("警告"),
             zh("导入失败：文件中没有可导入的标签（跳过%1行），标签表未改变").arg(empty.skipped));
         entry(ImportEntry)->trigger();
         QCOMPARE(labels(), QStringList{"D100"});
@@ -353,6 +355,27 @@ void tst_LabelTable::csvFailuresReported()
     entry(ImportEntry)->trigger();
     QCOMPARE(labels(), (QStringList{"D1", "D2", "D3", "D4", "D5", "D6", "D7", "D8", "D9", "D10"}));
     QCOMPARE(m_window->labelDataType(4), 1);
+}
+
+// A folder this user may not write (another user's, a read-only share): the box is a failure's,
+// with the system's reason, and no file is left behind.
+void tst_LabelTable::exportToUnwritableFolder()
+{
+    RUN_UNPRIVILEGED_WHEN_ROOT();
+    m_window->addLabelRow({"08:00", "D100", "tank", "12.5", "m", "Int16"});
+    QVERIFY(QDir(m_f.dir->path()).mkdir("share"));
+    QString why;
+    QVERIFY2(makeUnwritable(m_f.path("share"), &why), qPrintable(why));
+    const QString file = m_f.path("share/labels.csv");
+    QFile probe(file);
+    QVERIFY(!probe.open(QIODevice::WriteOnly));
+    m_f.chooser->answers << file;
+    m_f.prompt->expectStartingWith("critical", zh("错误"), zh("导出失败："));
+    entry(ExportEntry)->trigger();
+    QCOMPARE(m_f.prompt->pending(), 0);
+    QVERIFY2(m_f.prompt->texts.last().contains(probe.errorString()),
+             qPrintable(m_f.prompt->texts.last()));
+    QVERIFY(!QFile::exists(file));
 }
 
 void tst_LabelTable::cancelledChooserChangesNothing()

@@ -552,7 +552,7 @@ void tst_ProjectWindow::randomBytesKeepTheDemoLabels()
         b = char(random.bounded(256));
     writeBytes(m_f.path("noise.csv"), noise);
     m_f.chooser->answers << m_f.path("noise.csv");
-    m_f.prompt->expectStartingWith("warning", zh("信息"), zh("导入失败：文件中没有可导入的标签"));
+    m_f.prompt->expectStartingWith("warning", zh("警告"), zh("导入失败：文件中没有可导入的标签"));
     window->labelMenu()->actions().at(3)->trigger();
     QCOMPARE(window->labelRows(), demo);
     ui()->action_savePro->trigger();
