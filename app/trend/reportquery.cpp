@@ -204,15 +204,15 @@ ReportPivot::LabelRecords::settle(QVector<TextSlot> *unreadableSlots)
     std::iota(stored.begin(), stored.end(), 0);
     std::stable_sort(stored.begin(), stored.end(),
                      [&](int a, int b) { return idOf(a) < idOf(b); });
-    // The same record read twice, or a poll's second record of the label (stored right after
-    // its first, with its stamp), is left out: the first stored fills the cell. A stamp that
-    // comes again after other records of the label is a later poll's.
+    // A poll's second record of the label, stored right after its first with its stamp, is
+    // left out, and so is the same record read twice: the first stored fills the cell. A stamp
+    // that comes again after other records of the label is a later poll's.
     QVector<int> keptReadable;
     QVector<int> keptUnreadable;
     keptReadable.reserve(readable);
     for (int i = 0; i < count; ++i) {
         const int r = stored.at(i);
-        if (i > 0 && (idOf(r) == idOf(stored.at(i - 1)) || sameStamp(r, stored.at(i - 1))))
+        if (i > 0 && sameStamp(r, stored.at(i - 1)))
             continue;
         (r < readable ? keptReadable : keptUnreadable) << r;
     }
