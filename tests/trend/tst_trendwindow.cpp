@@ -63,6 +63,7 @@ private slots:
     void nonFiniteValueGivesNoPoint();
     void panelAddedWhilePausedWaits();
     void curvesFedWithTheirWindow();
+    void clockSetRightDrawsOn();
     void steadyDayFedByItsEnds();
     void scaledViewOnMoveOff();
     void scaledViewZeroEqualsFull();
@@ -637,6 +638,48 @@ void tst_TrendWindow::curvesFedWithTheirWindow()
     QCOMPARE(series->at(0).y(), 58.0);
     boxOf(0, 1)->setChecked(true);
     QCOMPARE(series->at(0).y(), 88.0);
+}
+
+// A clock ten days ahead for 4 s and then set right: every curve draws on from the samples
+// taken since, without a restart of the monitoring.
+void tst_TrendWindow::clockSetRightDrawsOn()
+{
+    addLabels({{"A", "", "", ""}, {"B", "", "", ""}, {"C", "", "", ""}});
+    addPanels({0, 1, 2});
+    m_window->connectionGood = true;
+    const auto tickAll = [this](double value) {
+        for (int row = 0; row < 3; ++row) {
+            setLabelValue(row, value + row);
+            tick(row);
+        }
+    };
+    for (int s = 0; s < 10; ++s) {
+        m_now = clockStart.addSecs(s);
+        tickAll(s);
+    }
+    for (int s = 10; s < 14; ++s) {
+        m_now = clockStart.addDays(10).addSecs(s);
+        tickAll(-100);
+    }
+    for (int s = 14; s < 44; ++s) {
+        m_now = clockStart.addSecs(s);
+        tickAll(s);
+    }
+    step(0);
+    const double now = double(m_now.toMSecsSinceEpoch());
+    for (int row = 0; row < 3; ++row) {
+        QLineSeries *series = seriesOf(row);
+        const TrendCurve *curve = m_window->drawnCurve(series).curve;
+        QVERIFY(curve);
+        QCOMPARE(curve->size(), 30);
+        QCOMPARE(curve->timeAt(curve->size() - 1), m_now.toMSecsSinceEpoch());
+        // The view's minute holds the 30 s since the clock was set right.
+        const QVector<QPointF> points = series->pointsVector();
+        QCOMPARE(points.size(), 30);
+        QCOMPARE(points.last(), QPointF(now, 43.0 + row));
+        QVERIFY(std::none_of(points.begin(), points.end(),
+                             [now](const QPointF &p) { return p.x() > now; }));
+    }
 }
 
 void tst_TrendWindow::steadyDayFedByItsEnds()
