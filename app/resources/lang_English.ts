@@ -882,12 +882,12 @@
         <translation>Failed to open the database</translation>
     </message>
     <message>
-        <source>查询不到ID</source>
-        <translation>No project ID found yet</translation>
-    </message>
-    <message>
         <source>数据库无相关ID或数据</source>
         <translation>The database holds no ID or data for this project</translation>
+    </message>
+    <message>
+        <source>无法开始监视。</source>
+        <translation>Monitoring cannot start.</translation>
     </message>
     <message>
         <source>打开成功</source>

@@ -375,7 +375,14 @@ void tst_ProjectWindow::noProjectRowKeepsMonitoringOff()
     QVERIFY(window->projectId() > 0);
     QVERIFY(ui()->pushButton_startMonitor->isEnabled());
 
+    // Said with the file and why, as a mode switch to that file says it.
+    m_f.prompt->expectStartingWith("critical", "Error",
+                                   zh("数据库无相关ID或数据") + "\n"
+                                       + QDir::toNativeSeparators(m_f.path("proj/bad.db"))
+                                       + "\nrefused");
     open(bad);
+    QCOMPARE(m_f.prompt->pending(), 0);
+    QVERIFY(m_f.prompt->texts.last().endsWith("\n" + zh("无法开始监视。")));
     QCOMPARE(window->projectId(), -1);
     QVERIFY(!ui()->pushButton_startMonitor->isEnabled());
     QCOMPARE(window->statusBar()->currentMessage(), zh("数据库无相关ID或数据"));
