@@ -3,6 +3,7 @@
 // the scaled view of a selected row, and the colour button.
 #include "chartdrawer.h"
 #include "labeltypes.h"
+#include "movedwallclock.h"
 #include "trendrules.h"
 #include "trendtest.h"
 #include "ui_mainwindow.h"
@@ -64,6 +65,7 @@ private slots:
     void panelAddedWhilePausedWaits();
     void curvesFedWithTheirWindow();
     void clockSetRightDrawsOn();
+    void wallClockSetRightDrawsOn();
     void steadyDayFedByItsEnds();
     void scaledViewOnMoveOff();
     void scaledViewZeroEqualsFull();
@@ -96,6 +98,8 @@ private:
     void setLabelValue(int labelRow, double value);
     // One tick of a row's timer, with every row timer stopped so that only the test ticks.
     void tick(int row);
+    // One tick of each of the first `rows` rows, label r at value + r.
+    void tickRows(int rows, double value);
     void step(int seconds);
     void click(int row)
     {
@@ -164,6 +168,14 @@ void tst_TrendWindow::tick(int row)
     QTimer *timer = timerOf(row);
     QVERIFY(timer);
     QMetaObject::invokeMethod(timer, "timeout");
+}
+
+void tst_TrendWindow::tickRows(int rows, double value)
+{
+    for (int row = 0; row < rows; ++row) {
+        setLabelValue(row, value + row);
+        tick(row);
+    }
 }
 
 void tst_TrendWindow::step(int seconds)
@@ -647,23 +659,17 @@ void tst_TrendWindow::clockSetRightDrawsOn()
     addLabels({{"A", "", "", ""}, {"B", "", "", ""}, {"C", "", "", ""}});
     addPanels({0, 1, 2});
     m_window->connectionGood = true;
-    const auto tickAll = [this](double value) {
-        for (int row = 0; row < 3; ++row) {
-            setLabelValue(row, value + row);
-            tick(row);
-        }
-    };
     for (int s = 0; s < 10; ++s) {
         m_now = clockStart.addSecs(s);
-        tickAll(s);
+        tickRows(3, s);
     }
     for (int s = 10; s < 14; ++s) {
         m_now = clockStart.addDays(10).addSecs(s);
-        tickAll(-100);
+        tickRows(3, -100);
     }
     for (int s = 14; s < 44; ++s) {
         m_now = clockStart.addSecs(s);
-        tickAll(s);
+        tickRows(3, s);
     }
     step(0);
     const double now = double(m_now.toMSecsSinceEpoch());
@@ -679,6 +685,40 @@ void tst_TrendWindow::clockSetRightDrawsOn()
         QCOMPARE(points.last(), QPointF(now, 43.0 + row));
         QVERIFY(std::none_of(points.begin(), points.end(),
                              [now](const QPointF &p) { return p.x() > now; }));
+    }
+}
+
+// The same with the program's own wall clock moved (the monotonic clock untouched): ten days
+// ahead for some ticks, then set right.
+void tst_TrendWindow::wallClockSetRightDrawsOn()
+{
+    RUN_WITH_MOVED_WALL_CLOCK();
+    m_window->setTrendClock(nullptr);
+    addLabels({{"A", "", "", ""}, {"B", "", "", ""}, {"C", "", "", ""}});
+    addPanels({0, 1, 2});
+    m_window->connectionGood = true;
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    tickRows(3, 1);
+    QVERIFY(MovedWallClock::set("+10d"));
+    QVERIFY(QDateTime::currentMSecsSinceEpoch() - before > 9 * 86400 * 1000LL);
+    for (int i = 0; i < 4; ++i)
+        tickRows(3, -100);
+    QVERIFY(MovedWallClock::set("+0"));
+    tickRows(3, 2);
+    QMetaObject::invokeMethod(m_window, "updateTimeLine");
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(now - before < 86400 * 1000LL);
+    for (int row = 0; row < 3; ++row) {
+        const TrendCurve *curve = m_window->drawnCurve(seriesOf(row)).curve;
+        QVERIFY(curve && !curve->isEmpty());
+        QCOMPARE(curve->valueAt(curve->size() - 1), 2.0 + row);
+        QVERIFY(curve->timeAt(curve->size() - 1) <= now);
+        QVERIFY(curve->timeAt(curve->size() - 1) > now - 60000);
+        for (int i = 0; i < curve->size(); ++i)
+            QVERIFY(curve->timeAt(i) <= now);
+        const QVector<QPointF> points = seriesOf(row)->pointsVector();
+        QVERIFY(!points.isEmpty());
+        QCOMPARE(points.last().y(), 2.0 + row);
     }
 }
 
