@@ -70,8 +70,8 @@ int MainWindow::projectRowIn(SQLiteHandler *handler, const QString &path, QStrin
                              bool *opened)
 {
     QString error;
-    const QMetaObject::Connection told = connect(
-        handler, &SQLiteHandler::errorOccurred, this, [&error](const QString &text) { error = text; });
+    const QMetaObject::Connection told = connect(handler, &SQLiteHandler::errorOccurred, this,
+                                                 [&error](const QString &text) { error = text; });
     const bool open = handler->openDatabase(path);
     const int id = open ? handler->projectRecordId(m_projectFileName) : -1;
     disconnect(told);

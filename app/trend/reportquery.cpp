@@ -190,20 +190,18 @@ ReportPivot::LabelRecords::settle(QVector<TextSlot> *unreadableSlots)
     // ones, the rest the unreadable ones.
     const int readable = m_offsets.size();
     const int count = readable + m_unreadable.size();
-    const auto idOf = [&](int r) {
-        return r < readable ? m_ids.at(r) : m_unreadable.at(r - readable).id;
-    };
+    const auto idOf
+        = [&](int r) { return r < readable ? m_ids.at(r) : m_unreadable.at(r - readable).id; };
     const auto sameStamp = [&](int a, int b) {
         if ((a < readable) != (b < readable))
             return false;
-        return a < readable ? m_offsets.at(a) == m_offsets.at(b)
-                            : m_unreadable.at(a - readable).stamp
-                                  == m_unreadable.at(b - readable).stamp;
+        return a < readable
+                   ? m_offsets.at(a) == m_offsets.at(b)
+                   : m_unreadable.at(a - readable).stamp == m_unreadable.at(b - readable).stamp;
     };
     QVector<int> stored(count);
     std::iota(stored.begin(), stored.end(), 0);
-    std::stable_sort(stored.begin(), stored.end(),
-                     [&](int a, int b) { return idOf(a) < idOf(b); });
+    std::stable_sort(stored.begin(), stored.end(), [&](int a, int b) { return idOf(a) < idOf(b); });
     // A poll's second record of the label, stored right after its first with its stamp, is
     // left out, and so is the same record read twice: the first stored fills the cell. A stamp
     // that comes again after other records of the label is a later poll's.
@@ -314,9 +312,9 @@ ReportTable ReportPivot::take()
             const LabelRecords::Unreadable &record = run.m_unreadable.at(k);
             if (record.text >= 0)
                 texts.insert(cells.size(), run.m_unreadableTexts.at(record.text));
-            cells.append(qint32(std::lower_bound(textRows.cbegin(), textRows.cend(),
-                                                 textPlaced.at(k))
-                                - textRows.cbegin()));
+            cells.append(
+                qint32(std::lower_bound(textRows.cbegin(), textRows.cend(), textPlaced.at(k))
+                       - textRows.cbegin()));
             values.append(record.number);
         }
         const QVector<Slot> &placed = slotsOf.at(i);

@@ -41,8 +41,8 @@ inline ChildTestRun runCurrentTestInChild(const QString &launcher,
     else
         child.start(launcher, launcherArguments + QStringList{self, function});
     if (!child.waitForStarted(timeoutMs)) {
-        run.output = (launcher.isEmpty() ? self : launcher) + QStringLiteral(": ")
-                     + child.errorString();
+        run.output
+            = (launcher.isEmpty() ? self : launcher) + QStringLiteral(": ") + child.errorString();
         return run;
     }
     if (!child.waitForFinished(timeoutMs)) {

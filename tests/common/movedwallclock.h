@@ -72,13 +72,18 @@ inline ChildTestRun runWithMovedWallClock(int timeoutMs = 60000)
     const QString preload = env.value(QStringLiteral("LD_PRELOAD"));
     env.insert(QStringLiteral("LD_PRELOAD"),
                preload.isEmpty() ? library : library + QLatin1Char(':') + preload);
+    // A sanitizer build's runtime checks that it is loaded first; the preload comes before it.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               (asan.isEmpty() ? QString() : asan + QLatin1Char(':'))
+                   + QStringLiteral("verify_asan_link_order=0"));
     env.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), rc);
     env.insert(QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1"));
     // Every wait of the program is on the monotonic clock: it runs on as it is.
     env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
     env.insert(QStringLiteral("DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
-    return runCurrentTestInChild(QString(), {}, env, QStringLiteral("the run with a moved wall clock"),
-                                 timeoutMs);
+    return runCurrentTestInChild(QString(), {}, env,
+                                 QStringLiteral("the run with a moved wall clock"), timeoutMs);
 }
 
 // Runs the rest of the current test function in a child whose wall clock it can move

@@ -1046,8 +1046,10 @@ void tst_MonitorWindow::unwritableHistoryFileSaid_data()
 {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("file"); // the history file, in the program's and project's folder
-    QTest::newRow("single-instance mode: HistoryData.db") << "0" << "HistoryData.db";
-    QTest::newRow("multiple-instance mode: the project's own file") << "1" << "a.db";
+    QTest::newRow("single-instance mode: HistoryData.db") << "0"
+                                                          << "HistoryData.db";
+    QTest::newRow("multiple-instance mode: the project's own file") << "1"
+                                                                    << "a.db";
 }
 
 // A history file this user may read but not write (another user's), without the project's row:

@@ -150,8 +150,7 @@ void tst_HistoryTrim::sizeStepDeletesTheFirstStored_data()
     QTest::addColumn<QDateTime>("firstStamped");
     QTest::addColumn<QDateTime>("thenStamped");
     const QDateTime now(QDate(2024, 5, 2), QTime(8, 0));
-    QTest::newRow("stamped ten days ahead, then the clock set right")
-        << now.addDays(10) << now;
+    QTest::newRow("stamped ten days ahead, then the clock set right") << now.addDays(10) << now;
     QTest::newRow("today's polls, then a read-off of older samples") << now << now.addDays(-20);
     QTest::newRow("one stamp repeated, as a clock set back repeats it") << now << now;
 }

@@ -737,8 +737,7 @@ void tst_Report::repeatedStamps()
     for (int r = 0; r < expected.size(); ++r) {
         QStringList cells;
         for (int c = 0; c <= section.size(); ++c) {
-            const QString cell
-                = QXlsx::CellReference::columnName(c + 1) + QString::number(r + 2);
+            const QString cell = QXlsx::CellReference::columnName(c + 1) + QString::number(r + 2);
             cells << sheet.cells.value(cell).text;
         }
         written << cells.join('|');
