@@ -8,7 +8,7 @@ packages=(
     qttools5-dev qttools5-dev-tools qttranslations5-l10n
     libmosquitto-dev mosquitto libxlsxwriter-dev zlib1g-dev
     socat python3 python3-openpyxl xvfb xauth fonts-wqy-microhei openbox trayer xdotool x11-utils
-    libbenchmark-dev
+    libbenchmark-dev libfaketime
 )
 
 missing=()

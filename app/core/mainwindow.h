@@ -129,7 +129,9 @@ public:
     // Opens a project file: database, driver, link, labels, project row, settings.
     bool openProjectFile(const QString &path);
     bool saveProject();
-    void openProjectRecord();
+    // Finds or makes the project's row in its history file; when neither can be, a box names
+    // the file and why (unless sayWhy is false: the file's failure was told already).
+    void openProjectRecord(bool sayWhy = true);
     // Binds the driver named by a project; false, with a message, when it cannot.
     bool loadDriveLibrary(const QString &driveName);
 
@@ -436,6 +438,11 @@ private:
     // Moves the open project's history to the file path (made already) once its project row is
     // found or made there; else a box, and the project stays on the file it had.
     bool moveProjectHistory(const QString &path, const QString &consequence);
+    // The open project's row in the history file path, found or made through handler; -1 when
+    // the file does not open or the row can be neither read nor made (a file this user may not
+    // write), with the driver's reason in *reason and *opened telling which.
+    int projectRowIn(SQLiteHandler *handler, const QString &path, QString *reason,
+                     bool *opened = nullptr);
     void openProjectSettings();
     void updateStartButton();
 

@@ -283,7 +283,8 @@ void MainWindow::onMenuExportLableClicked()
         return;
     QString error;
     if (!LabelCsv::exportFile(path, labelHeaderTexts(), labelRows(), &error)) {
-        prompt()->warning(this, tr("信息"), tr("导出失败：%1").arg(error));
+        // Titled as a failure, as a project that cannot be saved is: 信息 is the success's.
+        prompt()->critical(this, tr("错误"), tr("导出失败：%1").arg(error));
         return;
     }
     prompt()->information(this, tr("信息"), tr("导出完成：%1条记录").arg(labelRowCount()));
@@ -299,7 +300,7 @@ void MainWindow::onMenuImportLabelClicked()
     QString error;
     // The table stays as it was when the file cannot be read.
     if (!LabelCsv::importFile(path, &read, &error)) {
-        prompt()->warning(this, tr("信息"), tr("导入失败：%1").arg(error));
+        prompt()->warning(this, tr("警告"), tr("导入失败：%1").arg(error));
         return;
     }
     // A file that holds no label (another kind of file, a list of another program) must not
@@ -310,7 +311,7 @@ void MainWindow::onMenuImportLabelClicked()
         lines.prepend(QLatin1Char('\n'));
     if (read.rows.isEmpty()) {
         prompt()->warning(
-            this, tr("信息"),
+            this, tr("警告"),
             tr("导入失败：文件中没有可导入的标签（跳过%1行），标签表未改变").arg(read.skipped)
                 + lines);
         return;

@@ -66,15 +66,29 @@ void MainWindow::reportHistoryFileFailure(const QString &what, const QString &pa
     prompt()->critical(nullptr, QStringLiteral("Error"), lines.join(QLatin1Char('\n')));
 }
 
+int MainWindow::projectRowIn(SQLiteHandler *handler, const QString &path, QString *reason,
+                             bool *opened)
+{
+    QString error;
+    const QMetaObject::Connection told = connect(handler, &SQLiteHandler::errorOccurred, this,
+                                                 [&error](const QString &text) { error = text; });
+    const bool open = handler->openDatabase(path);
+    const int id = open ? handler->projectRecordId(m_projectFileName) : -1;
+    disconnect(told);
+    if (opened)
+        *opened = open;
+    if (id < 0)
+        *reason = error;
+    return id;
+}
+
 bool MainWindow::moveProjectHistory(const QString &path, const QString &consequence)
 {
     // A handler of its own finds the row, so that the polling's connection moves only to a file
     // that holds it.
     SQLiteHandler probe;
     QString reason;
-    connect(&probe, &SQLiteHandler::errorOccurred, this,
-            [&reason](const QString &error) { reason = error; });
-    const int id = probe.openDatabase(path) ? probe.projectRecordId(m_projectFileName) : -1;
+    const int id = projectRowIn(&probe, path, &reason);
     if (id < 0 || !m_sqlite.openDatabase(path)) {
         reportHistoryFileFailure(tr("数据库无相关ID或数据"), path, reason, consequence);
         return false;
@@ -112,21 +126,24 @@ void MainWindow::updateStartButton()
                                             && !m_monitoring);
 }
 
-void MainWindow::openProjectRecord()
+void MainWindow::openProjectRecord(bool sayWhy)
 {
-    if (!m_sqlite.openDatabase(m_dbFileName)) {
-        qDebug() << "Failed to open the database.";
-        statusBar()->showMessage(tr("打开数据库失败"));
-        m_projectId = -1;
+    // Without a row no sample may be stored, not even under the previous project's id.
+    QString reason;
+    bool opened = false;
+    m_projectId = projectRowIn(&m_sqlite, m_dbFileName, &reason, &opened);
+    qDebug() << "project id" << m_projectId;
+    if (m_projectId >= 0) {
+        statusBar()->showMessage(tr("打开成功"));
         updateStartButton();
         return;
     }
-    statusBar()->showMessage(tr("查询不到ID"));
-    // Without a row no sample may be stored, not even under the previous project's id.
-    m_projectId = m_sqlite.projectRecordId(m_projectFileName);
-    qDebug() << "project id" << m_projectId;
-    statusBar()->showMessage(m_projectId < 0 ? tr("数据库无相关ID或数据") : tr("打开成功"));
+    const QString what = opened ? tr("数据库无相关ID或数据") : tr("打开数据库失败");
+    statusBar()->showMessage(what);
     updateStartButton();
+    // A file this user may not write gives no row: said with the file and why, not as no data.
+    if (sayWhy)
+        reportHistoryFileFailure(what, m_dbFileName, reason, tr("无法开始监视。"));
 }
 
 void MainWindow::openProjectSettings()
@@ -151,12 +168,12 @@ void MainWindow::newProject(QString filepath, QString driveName)
     // A new project gets the database of the mode at once, like an opened one; a failure is
     // reported there and leaves the project without a row.
     m_dbFileName = historyDatabasePathFor(m_projectFilePath);
-    ensureHistoryDatabase(m_dbFileName);
+    const bool made = ensureHistoryDatabase(m_dbFileName);
     loadDriveLibrary(m_driverName);
     clearLabelRows();
     ui->tabWidget->show();
     statusBar()->showMessage(filepath);
-    openProjectRecord();
+    openProjectRecord(made);
     openProjectSettings();
     enableProjectActions();
 }

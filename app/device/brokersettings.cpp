@@ -1,5 +1,6 @@
 #include "brokersettings.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -36,6 +37,14 @@ BrokerSettings BrokerSettings::read(const QString &iniPath)
         settings.key = QStringLiteral("mqtt/hostname");
         return settings;
     }
+    // QSettings reads a file it cannot open as an empty one, which would name a missing key.
+    QFile file(iniPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        settings.problem = Problem::Unreadable;
+        settings.value = file.errorString();
+        return settings;
+    }
+    file.close();
     const QSettings ini(iniPath, QSettings::IniFormat);
     settings.hostName = ini.value(QStringLiteral("mqtt/hostname")).toString();
     settings.userName = ini.value(QStringLiteral("mqtt/usrname")).toString();

@@ -12,6 +12,7 @@ struct BrokerSettings
     enum class Problem {
         None,
         NoFile,      // the file is not there
+        Unreadable,  // the file is there but cannot be read; why in value
         FormatError, // the file is no INI file
         MissingKey,  // "mqtt/hostname" or "mqtt/port" is missing or empty
         BadValue,    // a number key holds no number of its range
@@ -19,7 +20,7 @@ struct BrokerSettings
 
     Problem problem = Problem::None;
     QString key;   // the key at fault
-    QString value; // its text, for a bad value
+    QString value; // its text, for a bad value; the system's reason for an unreadable file
 
     QString hostName;
     quint16 port = 0;

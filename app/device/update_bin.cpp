@@ -350,6 +350,8 @@ QString Update_Bin::brokerSettingsProblem(const BrokerSettings &settings, const 
     switch (settings.problem) {
     case BrokerSettings::Problem::NoFile:
         return tr("MQTT 错误：找不到配置文件 %1（其中须有 mqtt/hostname 和 mqtt/port）").arg(path);
+    case BrokerSettings::Problem::Unreadable:
+        return tr("MQTT 错误：无法读取配置文件 %1：%2").arg(path, settings.value);
     case BrokerSettings::Problem::FormatError:
         return tr("MQTT 错误：配置文件 %1 格式错误").arg(path);
     case BrokerSettings::Problem::MissingKey:

@@ -921,12 +921,12 @@
         <translation>打开数据库失败</translation>
     </message>
     <message>
-        <source>查询不到ID</source>
-        <translation>查询不到ID</translation>
-    </message>
-    <message>
         <source>数据库无相关ID或数据</source>
         <translation>数据库无相关ID或数据</translation>
+    </message>
+    <message>
+        <source>无法开始监视。</source>
+        <translation>无法开始监视。</translation>
     </message>
     <message>
         <source>打开成功</source>
@@ -1418,6 +1418,10 @@
     <message>
         <source>MQTT 错误：配置文件 %1 格式错误</source>
         <translation>MQTT 错误：配置文件 %1 格式错误</translation>
+    </message>
+    <message>
+        <source>MQTT 错误：无法读取配置文件 %1：%2</source>
+        <translation>MQTT 错误：无法读取配置文件 %1：%2</translation>
     </message>
     <message>
         <source>MQTT 错误：配置文件 %1 缺少 %2</source>

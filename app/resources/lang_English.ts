@@ -921,12 +921,12 @@
         <translation>Failed to open the database</translation>
     </message>
     <message>
-        <source>查询不到ID</source>
-        <translation>No project ID found yet</translation>
-    </message>
-    <message>
         <source>数据库无相关ID或数据</source>
         <translation>The database holds no ID or data for this project</translation>
+    </message>
+    <message>
+        <source>无法开始监视。</source>
+        <translation>Monitoring cannot start.</translation>
     </message>
     <message>
         <source>打开成功</source>
@@ -1418,6 +1418,10 @@ Wait: the program quits once the job has ended.</translation>
     <message>
         <source>MQTT 错误：配置文件 %1 格式错误</source>
         <translation>MQTT error: the settings file %1 is no valid INI file</translation>
+    </message>
+    <message>
+        <source>MQTT 错误：无法读取配置文件 %1：%2</source>
+        <translation>MQTT error: the settings file %1 cannot be read: %2</translation>
     </message>
     <message>
         <source>MQTT 错误：配置文件 %1 缺少 %2</source>

@@ -151,7 +151,7 @@ HistoryTrim::Outcome HistoryTrim::run(const QSqlDatabase &db, qint64 limitBytes,
 
     if (limitBytes > 0) {
         const QString statement = QStringLiteral("DELETE FROM data WHERE id IN (SELECT id FROM "
-                                                 "data ORDER BY datetime, id LIMIT %1)")
+                                                 "data ORDER BY id LIMIT %1)")
                                       .arg(batchRows);
         for (;;) {
             const qint64 used = m_usedSize(db);

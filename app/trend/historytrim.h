@@ -6,10 +6,10 @@
 #include <functional>
 
 // Keeps the history table "data" within a retention period and a size limit. One run deletes
-// the samples older than the retention period, then the oldest samples until the database uses
-// no more than the limit, oldest by time stamp first (the id decides between equal stamps),
-// in batches found through the index on the time, so that a row's id or place in the file
-// does not matter. It stops early once its time budget is spent, so that the polling loop on
+// the samples older than the retention period, then the first stored samples, lowest id first,
+// until the database uses no more than the limit: the ids rise with every insert whatever the
+// clock said, so the samples just taken are the last to go even when older rows carry stamps
+// ahead of the clock. It stops early once its time budget is spent, so that the polling loop on
 // the same thread is held up only briefly; the next run goes on.
 class HistoryTrim
 {

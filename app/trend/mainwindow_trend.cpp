@@ -544,7 +544,8 @@ void MainWindow::updateLineSeries(QLineSeries *series, const QString &label, QTi
         }
     }
 
-    m_trendCurves[series].append(TrendCurve::wholeSecond(trendNow().toMSecsSinceEpoch()), value);
+    m_trendCurves[series].appendLive(TrendCurve::wholeSecond(trendNow().toMSecsSinceEpoch()),
+                                     value);
 
     TrendRules::AxisRange range{};
     if (TrendRules::widenAutoRange(&autoRangeMax, &autoRangeMin, float(value), seriesSelected != 0,

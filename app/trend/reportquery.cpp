@@ -74,32 +74,6 @@ double numberOf(const QVariant &value, QString *text)
     }
 }
 
-// Puts the records of a label in the order of their stamps, stably (between equal stamps the
-// order they were read in). The select returns them in this order; only stamps stored in a
-// form other than the program's can come out of it.
-void sortByStamp(QVector<Offset> *offsets, QVector<double> *values, QHash<qint32, QString> *texts)
-{
-    if (std::is_sorted(offsets->cbegin(), offsets->cend()))
-        return;
-    QVector<int> order(offsets->size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return offsets->at(a) < offsets->at(b); });
-    QVector<Offset> sortedOffsets(offsets->size());
-    QVector<double> sortedValues(values->size());
-    QHash<qint32, QString> sortedTexts;
-    for (int i = 0; i < order.size(); ++i) {
-        sortedOffsets[i] = offsets->at(order.at(i));
-        sortedValues[i] = values->at(order.at(i));
-        const auto text = texts->constFind(order.at(i));
-        if (text != texts->cend())
-            sortedTexts.insert(i, text.value());
-    }
-    *offsets = std::move(sortedOffsets);
-    *values = std::move(sortedValues);
-    *texts = std::move(sortedTexts);
-}
-
 } // namespace
 
 QString ReportTable::timeText(int row) const
@@ -193,44 +167,90 @@ void ReportPivot::LabelRecords::add(qint64 ms, const QVariant &value, const QStr
     const qint64 offset = ms == unreadableStamp ? 0 : ms - m_base;
     const bool unreadable = ms == unreadableStamp || offset < std::numeric_limits<Offset>::min()
                             || offset > std::numeric_limits<Offset>::max();
-    // A second record of the last one's stamp (two labels of the table on one address with
-    // different types are stored under one name): the first stored stays.
-    if (m_last != Last::None && ms == m_lastMs && datetime == m_lastStamp) {
-        if (id >= m_lastId)
-            return;
-        m_lastId = id;
-        if (m_last == Last::Unreadable) {
-            Unreadable &record = m_unreadable.last();
-            record.number = number;
-            record.text = text.isNull() ? -1 : m_unreadableTexts.size();
-            if (!text.isNull())
-                m_unreadableTexts << text;
-            return;
-        }
-        const int index = m_values.size() - 1;
-        m_values[index] = number;
-        m_texts.remove(index);
-        if (!text.isNull())
-            m_texts.insert(index, text);
-        return;
-    }
-    m_lastMs = ms;
-    m_lastStamp = datetime;
-    m_lastId = id;
     if (unreadable) {
-        m_last = Last::Unreadable;
         // Not written by this program: a row of its own text, before the rest.
         const int textIndex = text.isNull() ? -1 : m_unreadableTexts.size();
         if (textIndex >= 0)
             m_unreadableTexts << text;
-        m_unreadable.append({ms == unreadableStamp ? datetime : secondsText(ms), number, textIndex});
+        m_unreadable.append(
+            {ms == unreadableStamp ? datetime : secondsText(ms), number, textIndex, id});
         return;
     }
-    m_last = Last::Readable;
     if (!text.isNull())
         m_texts.insert(m_offsets.size(), text);
     m_offsets.append(Offset(offset));
     m_values.append(number);
+    m_ids.append(id);
+}
+
+QVector<ReportPivot::LabelRecords::Slot>
+ReportPivot::LabelRecords::settle(QVector<TextSlot> *unreadableSlots)
+{
+    // Every record of the label in the order it was stored: 0 .. readable - 1 the readable
+    // ones, the rest the unreadable ones.
+    const int readable = m_offsets.size();
+    const int count = readable + m_unreadable.size();
+    const auto idOf
+        = [&](int r) { return r < readable ? m_ids.at(r) : m_unreadable.at(r - readable).id; };
+    const auto sameStamp = [&](int a, int b) {
+        if ((a < readable) != (b < readable))
+            return false;
+        return a < readable
+                   ? m_offsets.at(a) == m_offsets.at(b)
+                   : m_unreadable.at(a - readable).stamp == m_unreadable.at(b - readable).stamp;
+    };
+    QVector<int> stored(count);
+    std::iota(stored.begin(), stored.end(), 0);
+    std::stable_sort(stored.begin(), stored.end(), [&](int a, int b) { return idOf(a) < idOf(b); });
+    // A poll's second record of the label, stored right after its first with its stamp, is
+    // left out, and so is the same record read twice: the first stored fills the cell. A stamp
+    // that comes again after other records of the label is a later poll's.
+    QVector<int> keptReadable;
+    QVector<int> keptUnreadable;
+    keptReadable.reserve(readable);
+    for (int i = 0; i < count; ++i) {
+        const int r = stored.at(i);
+        if (i > 0 && sameStamp(r, stored.at(i - 1)))
+            continue;
+        (r < readable ? keptReadable : keptUnreadable) << r;
+    }
+    stored = QVector<int>();
+    m_ids = QVector<qint64>();
+
+    // By stamp, and of one stamp in the order stored, which numbers the polls of the stamp.
+    std::stable_sort(keptReadable.begin(), keptReadable.end(),
+                     [&](int a, int b) { return m_offsets.at(a) < m_offsets.at(b); });
+    QVector<Slot> placed(keptReadable.size());
+    QVector<double> values(keptReadable.size());
+    QHash<qint32, QString> texts;
+    for (int i = 0; i < keptReadable.size(); ++i) {
+        const int r = keptReadable.at(i);
+        const Offset offset = m_offsets.at(r);
+        const bool again = i > 0 && placed.at(i - 1).first == offset;
+        placed[i] = Slot(offset, again ? placed.at(i - 1).second + 1 : 0);
+        values[i] = m_values.at(r);
+        const auto text = m_texts.constFind(r);
+        if (text != m_texts.cend())
+            texts.insert(i, text.value());
+    }
+    m_offsets = QVector<Offset>();
+    m_values = std::move(values);
+    m_texts = std::move(texts);
+
+    std::stable_sort(keptUnreadable.begin(), keptUnreadable.end(), [&](int a, int b) {
+        return m_unreadable.at(a - readable).stamp < m_unreadable.at(b - readable).stamp;
+    });
+    QVector<Unreadable> unreadable;
+    unreadableSlots->clear();
+    for (int i = 0; i < keptUnreadable.size(); ++i) {
+        const Unreadable &record = m_unreadable.at(keptUnreadable.at(i) - readable);
+        const bool again = i > 0 && unreadable.last().stamp == record.stamp;
+        unreadableSlots->append(
+            TextSlot(record.stamp, again ? unreadableSlots->last().second + 1 : 0));
+        unreadable.append(record);
+    }
+    m_unreadable = std::move(unreadable);
+    return placed;
 }
 
 void ReportPivot::progress() const
@@ -241,79 +261,72 @@ void ReportPivot::progress() const
 
 ReportTable ReportPivot::take()
 {
+    using Slot = LabelRecords::Slot;
+    using TextSlot = LabelRecords::TextSlot;
     ReportTable table;
     table.labels = m_labels;
     table.columnOf = m_columnOf;
     table.columns.resize(m_distinct.size());
 
-    // The rows: every stamp of any label, once, in time order; stamps SQLite cannot read first,
+    // The rows: every slot of any label, once, in time order; stamps SQLite cannot read first,
     // in text order.
-    QVector<Offset> rows;
-    QVector<Offset> merged;
-    for (LabelRecords &run : m_runs) {
-        sortByStamp(&run.m_offsets, &run.m_values, &run.m_texts);
-        if (rows != run.m_offsets) {
-            merged.resize(rows.size() + run.m_offsets.size());
-            auto end = std::set_union(rows.cbegin(), rows.cend(), run.m_offsets.cbegin(),
-                                      run.m_offsets.cend(), merged.begin());
-            end = std::unique(merged.begin(), end);
+    QVector<QVector<Slot>> slotsOf(m_runs.size());
+    QVector<QVector<TextSlot>> textSlotsOf(m_runs.size());
+    QVector<Slot> rows;
+    QVector<Slot> merged;
+    QVector<TextSlot> textRows;
+    for (int i = 0; i < m_runs.size(); ++i) {
+        slotsOf[i] = m_runs[i].settle(&textSlotsOf[i]);
+        const QVector<Slot> &placed = slotsOf.at(i);
+        if (rows != placed) {
+            merged.resize(rows.size() + placed.size());
+            const auto end = std::set_union(rows.cbegin(), rows.cend(), placed.cbegin(),
+                                            placed.cend(), merged.begin());
             merged.resize(int(end - merged.begin()));
             rows.swap(merged);
         }
-        for (const LabelRecords::Unreadable &record : qAsConst(run.m_unreadable))
-            table.stampTexts << record.stamp;
+        textRows += textSlotsOf.at(i);
         progress();
     }
-    merged = QVector<Offset>();
-    table.stampTexts.sort();
-    table.stampTexts.removeDuplicates();
+    merged = QVector<Slot>();
+    std::sort(textRows.begin(), textRows.end());
+    textRows.erase(std::unique(textRows.begin(), textRows.end()), textRows.end());
+    for (const TextSlot &row : qAsConst(textRows))
+        table.stampTexts << row.first;
     const int unreadableRows = table.stampTexts.size();
     table.stamps.reserve(rows.size());
-    for (Offset offset : qAsConst(rows))
-        table.stamps.append(m_base + offset);
+    for (const Slot &row : qAsConst(rows))
+        table.stamps.append(m_base + row.first);
 
-    // Each label's stamps become its rows, in place; its values stay where they are. Of two
-    // records in one row the first stays.
-    for (LabelRecords &run : m_runs) {
+    // Each label's places become its rows; its values stay where they are.
+    for (int i = 0; i < m_runs.size(); ++i) {
+        LabelRecords &run = m_runs[i];
         ReportTable::Column &column = table.columns[run.m_label];
         if (!column.rows.isEmpty())
             continue; // a label read twice fills its column once
         QVector<qint32> cells;
         QVector<double> values;
         QHash<qint32, QString> texts;
-        std::stable_sort(run.m_unreadable.begin(), run.m_unreadable.end(),
-                         [](const LabelRecords::Unreadable &a, const LabelRecords::Unreadable &b) {
-                             return a.stamp < b.stamp;
-                         });
-        for (const LabelRecords::Unreadable &record : qAsConst(run.m_unreadable)) {
-            const qint32 row = qint32(std::lower_bound(table.stampTexts.cbegin(),
-                                                       table.stampTexts.cend(), record.stamp)
-                                      - table.stampTexts.cbegin());
-            if (!cells.isEmpty() && cells.last() == row)
-                continue;
+        const QVector<TextSlot> &textPlaced = textSlotsOf.at(i);
+        for (int k = 0; k < textPlaced.size(); ++k) {
+            const LabelRecords::Unreadable &record = run.m_unreadable.at(k);
             if (record.text >= 0)
                 texts.insert(cells.size(), run.m_unreadableTexts.at(record.text));
-            cells.append(row);
+            cells.append(
+                qint32(std::lower_bound(textRows.cbegin(), textRows.cend(), textPlaced.at(k))
+                       - textRows.cbegin()));
             values.append(record.number);
         }
-        QVector<Offset> &offsets = run.m_offsets;
-        int kept = 0;
+        const QVector<Slot> &placed = slotsOf.at(i);
+        QVector<qint32> offsets(placed.size());
         int at = 0;
-        for (int i = 0; i < offsets.size(); ++i) {
-            while (rows.at(at) < offsets.at(i))
+        for (int k = 0; k < placed.size(); ++k) {
+            while (rows.at(at) < placed.at(k))
                 ++at;
-            const qint32 row = qint32(unreadableRows + at);
-            if (kept > 0 && offsets.at(kept - 1) == row)
-                continue;
-            const auto text = run.m_texts.constFind(i);
-            if (text != run.m_texts.cend())
-                texts.insert(cells.size() + kept, text.value());
-            offsets[kept] = row;
-            run.m_values[kept] = run.m_values.at(i);
-            ++kept;
+            offsets[k] = qint32(unreadableRows + at);
         }
-        offsets.resize(kept);
-        run.m_values.resize(kept);
+        for (auto text = run.m_texts.cbegin(); text != run.m_texts.cend(); ++text)
+            texts.insert(cells.size() + text.key(), text.value());
         if (cells.isEmpty()) {
             column.rows = std::move(offsets);
             column.values = std::move(run.m_values);
@@ -325,6 +338,7 @@ ReportTable ReportPivot::take()
         column.values.squeeze();
         column.texts = std::move(texts);
         run = LabelRecords();
+        slotsOf[i] = QVector<Slot>();
         progress();
     }
     m_runs.clear();
@@ -355,8 +369,8 @@ QString ReportQuery::statement() const
     // read here: the table itself is never visited. The stamp comes as ms on a calendar
     // without zones (exact: SQLite keeps julian days in whole ms), which spares a text per
     // record; a stamp SQLite cannot read comes as its text. Records of one stamp come in the
-    // index's order (by value); their row ids, which the index holds too, tell which was stored
-    // first, without a sort.
+    // index's order (by value); their row ids, which the index holds too, tell the order they
+    // were stored in.
     return QStringLiteral(
         "SELECT CAST(ROUND((julianday(datetime) - 2440587.5) * 86400000.0) AS INTEGER), value, "
         "CASE WHEN julianday(datetime) IS NULL THEN datetime END, id FROM data WHERE label = ? "

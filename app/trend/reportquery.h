@@ -13,12 +13,14 @@
 #include <QVector>
 #include <functional>
 #include <limits>
+#include <utility>
 
 // A report as plain data: one row per poll, one column per label of the section. The samples of
 // one poll share the poll's one stamp, so a row is a stamp and a cell the record of its label
-// with that stamp; a record stored with a stamp of its own gets a row of its own. Each label
-// keeps only its own records (the row of each and its value), 12 bytes a record, so a week of
-// records fits beside the window without a grid of cells.
+// with that stamp; a record stored with a stamp of its own gets a row of its own, and a stamp
+// stored again by a later poll (a clock set back, an hour repeated at the end of daylight
+// saving) a row again. Each label keeps only its own records (the row of each and its value),
+// 12 bytes a record, so a week of records fits beside the window without a grid of cells.
 struct ReportTable
 {
     struct Column
@@ -31,7 +33,8 @@ struct ReportTable
     QStringList labels;       // in section order; a label may appear more than once
     QStringList descriptions; // one per label, empty where the label table has none
     // Rows 0 .. stampTexts.size() - 1: stamps SQLite cannot read, as stored, in text order; then
-    // one row per entry of stamps, ms on a calendar without zones, ascending.
+    // one row per entry of stamps, ms on a calendar without zones, ascending. A stamp stored by
+    // more than one poll is there once for each, the first stored first.
     QStringList stampTexts;
     QVector<qint64> stamps;
     QVector<Column> columns; // one per distinct label
@@ -50,9 +53,12 @@ struct ReportTable
     QString valueText(int row, int label) const;
 };
 
-// Turns history records into report rows: one row per stamp, a cell per label. The records of a
-// label come in time order; a label stored twice with one stamp (two rows of the label table
-// with the same address and different types) fills its cell with the first stored of them.
+// Turns history records into report rows: one row per poll, a cell per label. Two records of a
+// label with one stamp are one poll's when nothing else of the label was stored between them
+// (two rows of the label table with the same address and different types store it twice in a
+// poll): the first stored fills the cell. Otherwise a later poll stored the stamp again (the
+// clock went back) and it is a row of its own; the n-th poll of a stamp of every label shares
+// a row, in the order the records were stored.
 class ReportPivot
 {
 public:
@@ -71,9 +77,9 @@ public:
         {
         }
         // ms: the stamp on a calendar without zones, or unreadableStamp with the stored text;
-        // id: the record's row id. A value that is neither a number nor null is kept as its
-        // text. Records of one stamp come one after the other (the select orders by stamp);
-        // of them the first stored, the lowest id, is kept, as the guide lines read it.
+        // id: the record's row id, which tells the order the records were stored in, and the
+        // same record read twice. A value that is neither a number nor null is kept as its
+        // text. The records may come in any order.
         void add(qint64 ms, const QVariant &value, const QString &datetime, qint64 id);
 
     private:
@@ -83,20 +89,24 @@ public:
             QString stamp; // as stored
             double number;
             int text; // index into m_unreadableTexts, or -1
+            qint64 id;
         };
+        // A record's place among the rows: its stamp, and how many polls stored that stamp
+        // before it.
+        using Slot = std::pair<Offset, qint32>;
+        using TextSlot = std::pair<QString, qint32>;
+        // Drops the second record of a poll and gives each record left its slot, the records
+        // in slot order; *unreadable the slots of the unreadable records, in order too.
+        QVector<Slot> settle(QVector<TextSlot> *unreadable);
+
         int m_label;
         qint64 m_base;
         QVector<Offset> m_offsets;
         QVector<double> m_values;
         QHash<qint32, QString> m_texts; // by record
+        QVector<qint64> m_ids;          // by record
         QVector<Unreadable> m_unreadable;
         QStringList m_unreadableTexts;
-        // The stamp and row id of the record added last, and where it went.
-        enum class Last { None, Readable, Unreadable };
-        Last m_last = Last::None;
-        qint64 m_lastMs = 0;
-        QString m_lastStamp;
-        qint64 m_lastId = 0;
     };
     static constexpr qint64 unreadableStamp = std::numeric_limits<qint64>::min();
 

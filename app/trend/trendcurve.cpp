@@ -24,6 +24,14 @@ void TrendCurve::append(qint64 ms, double value)
     }
 }
 
+void TrendCurve::appendLive(qint64 nowMs, double value)
+{
+    const int later = upperBound(double(nowMs));
+    if (later < size())
+        m_points.resize(m_begin + later);
+    append(nowMs, value);
+}
+
 void TrendCurve::clear()
 {
     m_points.clear();

@@ -18,6 +18,10 @@ public:
 
     // Adds a sample; one older than the newest is put in its place in time order.
     void append(qint64 ms, double value);
+    // Adds a sample taken now, at nowMs by the wall clock. Samples stamped after it were taken
+    // while the clock was ahead and it has been set right since: they go, so that the curve
+    // draws on from now instead of keeping its seven days behind a point in the future.
+    void appendLive(qint64 nowMs, double value);
     void clear();
 
     int size() const { return m_points.size() - m_begin; }

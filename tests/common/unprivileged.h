@@ -5,6 +5,8 @@
 // child process of this test program without the capabilities that override file modes
 // (setpriv); as any other user the folder's mode alone does it. The child stays root otherwise,
 // so a build tree in root's own folder still serves it.
+#include "childtestrun.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -15,12 +17,7 @@
 #include <cstdio>
 
 // What a run of the current test function without file-mode overrides gave.
-struct UnprivilegedRun
-{
-    bool ran = false;    // false: this process honours folder modes and runs the test itself
-    bool passed = false; // the child ran the function and it passed
-    QString output;      // the child's test log, or why it could not run
-};
+using UnprivilegedRun = ChildTestRun;
 
 // Whether this process may write into a folder whose mode forbids it (root's override).
 inline bool ignoresFolderModes()
@@ -39,53 +36,13 @@ inline bool ignoresFolderModes()
 // capabilities that override file modes, and waits for it up to timeoutMs.
 inline UnprivilegedRun runAsUnprivilegedWhenRoot(int timeoutMs = 60000)
 {
-    UnprivilegedRun run;
     if (!ignoresFolderModes())
-        return run;
-    run.ran = true;
-    const QString name = QString::fromLatin1(QTest::currentTestFunction());
-    const QString tag
-        = QTest::currentDataTag() ? QString::fromLocal8Bit(QTest::currentDataTag()) : QString();
-    const QString function = tag.isEmpty() ? name : name + QLatin1Char(':') + tag;
-    QProcess child;
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("setpriv"),
-                {QStringLiteral("--bounding-set=-dac_override,-dac_read_search"),
-                 QStringLiteral("--"), QCoreApplication::applicationFilePath(), function});
-    if (!child.waitForStarted(timeoutMs)) {
-        run.output = QStringLiteral("setpriv: ") + child.errorString();
-        return run;
-    }
-    if (!child.waitForFinished(timeoutMs)) {
-        child.kill();
-        child.waitForFinished(5000);
-        run.output = QStringLiteral("the run without file-mode overrides did not end in %1 ms\n")
-                         .arg(timeoutMs);
-    }
-    run.output += QString::fromLocal8Bit(child.readAll());
-    // The function itself passed, not merely nothing failed (a skip passes nothing).
-    const QString passLine = QStringLiteral("::%1(%2)").arg(name, tag);
-    bool functionPassed = false;
-    for (const QString &line : run.output.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("PASS   : ")) && line.contains(passLine))
-            functionPassed = true;
-    }
-    run.passed
-        = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && functionPassed;
-    if (!run.passed) {
-        // QtTest cuts long messages short: the child's log goes to stderr whole, less its
-        // debug lines.
-        QStringList lines;
-        for (const QString &line : run.output.split(QLatin1Char('\n'))) {
-            if (!line.startsWith(QLatin1String("QDEBUG : ")))
-                lines << line;
-        }
-        std::fprintf(stderr, "---- the run without file-mode overrides ----\n%s\n----\n",
-                     qPrintable(lines.join(QLatin1Char('\n'))));
-        run.output
-            = QStringLiteral("the run without file-mode overrides failed (its log is above)");
-    }
-    return run;
+        return UnprivilegedRun();
+    return runCurrentTestInChild(
+        QStringLiteral("setpriv"),
+        {QStringLiteral("--bounding-set=-dac_override,-dac_read_search"), QStringLiteral("--")},
+        QProcessEnvironment::systemEnvironment(),
+        QStringLiteral("the run without file-mode overrides"), timeoutMs);
 }
 
 // Makes dir a folder the running user cannot write; false, with why, when it still can be.

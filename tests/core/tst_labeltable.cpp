@@ -62,6 +62,7 @@ private slots:
     void importCountsEveryLine();
     void importRefusesWhatIsNoFile_data();
     void importRefusesWhatIsNoFile();
+    void exportToUnwritableFolder();
     void cancelledChooserChangesNothing();
     void menuWaitsForNothing();
     void sortingKeepsSelectorsWithTheirRows();
@@ -313,10 +314,10 @@ void tst_LabelTable::csvFailuresReported()
     m_window->addLabelRow({"08:00", "D100", "tank", "12.5", "m", "Int16"});
     const QString missingFolder = m_f.path("gone/labels.csv");
     m_f.chooser->answers << missingFolder << missingFolder;
-    m_f.prompt->expectStartingWith("warning", zh("信息"), zh("导出失败："));
+    m_f.prompt->expectStartingWith("critical", zh("错误"), zh("导出失败："));
     entry(ExportEntry)->trigger();
     QVERIFY(!QFile::exists(missingFolder));
-    m_f.prompt->expectStartingWith("warning", zh("信息"), zh("导入失败："));
+    m_f.prompt->expectStartingWith("warning", zh("警告"), zh("导入失败："));
     entry(ImportEntry)->trigger();
     QCOMPARE(labels(), QStringList{"D100"});
 
@@ -339,7 +340,7 @@ void tst_LabelTable::csvFailuresReported()
         file.close();
         m_f.chooser->answers << file.fileName();
         m_f.prompt->expect(
-            "warning", zh("信息"),
+            "warning", zh("警告"),
             zh("导入失败：文件中没有可导入的标签（跳过%1行），标签表未改变").arg(empty.skipped));
         entry(ImportEntry)->trigger();
         QCOMPARE(labels(), QStringList{"D100"});
@@ -405,13 +406,34 @@ void tst_LabelTable::importRefusesWhatIsNoFile()
     std::unique_ptr<HeldFifo> fifo;
     QVERIFY(placePicked(kind, path, "time,label,describe,value,unit,type\n,D1,,,,Int16\n", &fifo));
     m_f.chooser->answers << path;
-    m_f.prompt->expect("warning", zh("信息"),
+    m_f.prompt->expect("warning", zh("警告"),
                        zh("导入失败：无法读取文件 %1：%2").arg(path, pickedRefusalReason(kind)));
     entry(ImportEntry)->trigger();
     if (fifo)
         QVERIFY2(!fifo->released(), "the window was held until the FIFO was written into");
     QCOMPARE(m_f.prompt->pending(), 0);
     QCOMPARE(labels(), QStringList{"D100"});
+}
+
+// A folder this user may not write (another user's, a read-only share): the box is a failure's,
+// with the system's reason, and no file is left behind.
+void tst_LabelTable::exportToUnwritableFolder()
+{
+    RUN_UNPRIVILEGED_WHEN_ROOT();
+    m_window->addLabelRow({"08:00", "D100", "tank", "12.5", "m", "Int16"});
+    QVERIFY(QDir(m_f.dir->path()).mkdir("share"));
+    QString why;
+    QVERIFY2(makeUnwritable(m_f.path("share"), &why), qPrintable(why));
+    const QString file = m_f.path("share/labels.csv");
+    QFile probe(file);
+    QVERIFY(!probe.open(QIODevice::WriteOnly));
+    m_f.chooser->answers << file;
+    m_f.prompt->expectStartingWith("critical", zh("错误"), zh("导出失败："));
+    entry(ExportEntry)->trigger();
+    QCOMPARE(m_f.prompt->pending(), 0);
+    QVERIFY2(m_f.prompt->texts.last().contains(probe.errorString()),
+             qPrintable(m_f.prompt->texts.last()));
+    QVERIFY(!QFile::exists(file));
 }
 
 void tst_LabelTable::cancelledChooserChangesNothing()

@@ -85,6 +85,8 @@ private slots:
     void fullHistoryFileNamesTheInsertError();
     void unmakeableHistoryFileChangesNothing_data();
     void unmakeableHistoryFileChangesNothing();
+    void unwritableHistoryFileSaid_data();
+    void unwritableHistoryFileSaid();
     void lostHistoryConnectionNamesFileAndCause();
     void bindingFailures_data();
     void bindingFailures();
@@ -1085,6 +1087,47 @@ void tst_MonitorWindow::unmakeableHistoryFileChangesNothing()
     QCOMPARE(sqlRows(file, count), QStringList{"5"});
     QCoreApplication::processEvents();
     QCOMPARE(m_f.prompt->shown, 1);
+}
+
+void tst_MonitorWindow::unwritableHistoryFileSaid_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("file"); // the history file, in the program's and project's folder
+    QTest::newRow("single-instance mode: HistoryData.db") << "0"
+                                                          << "HistoryData.db";
+    QTest::newRow("multiple-instance mode: the project's own file") << "1"
+                                                                    << "a.db";
+}
+
+// A history file this user may read but not write (another user's), without the project's row:
+// the project opens, but a box names the file and why no sample can be stored there.
+void tst_MonitorWindow::unwritableHistoryFileSaid()
+{
+    RUN_UNPRIVILEGED_WHEN_ROOT();
+    QFETCH(QString, mode);
+    QFETCH(QString, file);
+    QSettings(m_f.path("settings.ini"), QSettings::IniFormat).setValue("multiModeofAPP/Mode", mode);
+    const QString path = m_f.path(file);
+    QVERIFY(SQLiteHandler::createDatabase(path));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY(!QFile(path).open(QIODevice::ReadWrite));
+
+    m_f.prompt->expectStartingWith("critical", "Error",
+                                   zh("数据库无相关ID或数据") + "\n"
+                                       + QDir::toNativeSeparators(path) + "\n");
+    MainWindow *window = openProject({{"LW1", "Int16"}});
+    QVERIFY(window);
+    QCOMPARE(m_f.prompt->pending(), 0);
+    QCOMPARE(m_f.prompt->shown, 1);
+    QCOMPARE(window->databaseFileName(), path);
+    const QStringList lines = m_f.prompt->texts.last().split('\n');
+    QCOMPARE(lines.size(), 4);
+    // SQLite's own words for the refusal, then what it costs.
+    QVERIFY2(lines.at(2).contains("readonly"), qPrintable(lines.at(2)));
+    QCOMPARE(lines.at(3), zh("无法开始监视。"));
+    QCOMPARE(status(), zh("数据库无相关ID或数据"));
+    QCOMPARE(window->labelRowCount(), 1);
+    QVERIFY(!ui()->pushButton_startMonitor->isEnabled());
 }
 
 void tst_MonitorWindow::lostHistoryConnectionNamesFileAndCause()

@@ -364,7 +364,14 @@ void tst_ProjectWindow::noProjectRowKeepsMonitoringOff()
     QVERIFY(window->projectId() > 0);
     QVERIFY(ui()->pushButton_startMonitor->isEnabled());
 
+    // Said with the file and why, as a mode switch to that file says it.
+    m_f.prompt->expectStartingWith("critical", "Error",
+                                   zh("数据库无相关ID或数据") + "\n"
+                                       + QDir::toNativeSeparators(m_f.path("proj/bad.db"))
+                                       + "\nrefused");
     open(bad);
+    QCOMPARE(m_f.prompt->pending(), 0);
+    QVERIFY(m_f.prompt->texts.last().endsWith("\n" + zh("无法开始监视。")));
     QCOMPARE(window->projectId(), -1);
     QVERIFY(!ui()->pushButton_startMonitor->isEnabled());
     QCOMPARE(window->statusBar()->currentMessage(), zh("数据库无相关ID或数据"));
@@ -541,7 +548,7 @@ void tst_ProjectWindow::randomBytesKeepTheDemoLabels()
         b = char(random.bounded(256));
     writeBytes(m_f.path("noise.csv"), noise);
     m_f.chooser->answers << m_f.path("noise.csv");
-    m_f.prompt->expectStartingWith("warning", zh("信息"), zh("导入失败：文件中没有可导入的标签"));
+    m_f.prompt->expectStartingWith("warning", zh("警告"), zh("导入失败：文件中没有可导入的标签"));
     window->labelMenu()->actions().at(3)->trigger();
     QCOMPARE(window->labelRows(), demo);
     ui()->action_savePro->trigger();

@@ -60,6 +60,7 @@ private slots:
     void brokerRestartedMidUpload();
     void configProblems_data();
     void configProblems();
+    void unreadableConfigNamed();
     void brokerStartedAfterConnect();
     void languageSwitchKeepsFields();
     void imageFixedAtStart_data();
@@ -570,6 +571,27 @@ void tst_FirmwareWindow::configProblems()
     QVERIFY(!m_ui->pb_Disconnect->isEnabled());
     QVERIFY(m_ui->pb_Connect->isEnabled());
     QVERIFY(!m_window->updateBin()->mqttClient()->isRetryPending());
+    QCOMPARE(errors.count(), 0);
+}
+
+// A settings file this user may not read is named as such, not as one that lacks its keys.
+void tst_FirmwareWindow::unreadableConfigNamed()
+{
+    RUN_UNPRIVILEGED_WHEN_ROOT();
+    writeConfig(m_broker.port());
+    const QString path = m_fixture.path("config.ini");
+    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    QFile probe(path);
+    QVERIFY2(!probe.open(QIODevice::ReadOnly), "the test runs with rights that ignore the mode");
+    const QString reason = probe.errorString();
+    QSignalSpy errors(m_window->updateBin()->mqttClient(), &QMQTT::Client::error);
+    m_ui->button_MQTT->click();
+    m_ui->devesn->setText("dev1");
+    m_ui->pb_Connect->click();
+    QCOMPARE(logLines(), QStringList(QStringLiteral("MQTT 错误：无法读取配置文件 %1：%2")
+                                         .arg(QDir::toNativeSeparators(path), reason)));
+    QVERIFY(!m_ui->pb_Disconnect->isEnabled());
+    QVERIFY(m_ui->pb_Connect->isEnabled());
     QCOMPARE(errors.count(), 0);
 }
 

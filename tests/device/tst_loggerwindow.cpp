@@ -388,7 +388,12 @@ void TestLoggerWindow::readOffRefusedWithoutProjectRow()
     data.linkParameter = m_sim->portName() + ",115200,8,1,N";
     QVERIFY(ProjectFile::write(m_fx.path("logger.dpro"), data));
     m_fx.chooser->answers << m_fx.path("logger.dpro");
+    // Said at the open, with the file and why.
+    m_fx.prompt->expectStartingWith("critical", "Error",
+                                    QString::fromUtf8("数据库无相关ID或数据") + "\n"
+                                        + QDir::toNativeSeparators(db) + "\nrefused");
     m_ui->action_openPro->trigger();
+    QCOMPARE(m_fx.prompt->pending(), 0);
     QCOMPARE(m_window->projectId(), -1);
 
     m_fx.prompt->expect("information", tips, "数据库无相关ID或数据");

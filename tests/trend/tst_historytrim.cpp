@@ -34,7 +34,8 @@ private slots:
     void choices();
     void sizeStep_data();
     void sizeStep();
-    void sizeStepDeletesTheOldestByTime();
+    void sizeStepDeletesTheFirstStored_data();
+    void sizeStepDeletesTheFirstStored();
     void budgetEndsARun();
     void retention_data();
     void retention();
@@ -143,27 +144,40 @@ void tst_HistoryTrim::sizeStep()
     QVERIFY(sizeReads < 10);
 }
 
-// A data-logger read-off stores old samples after today's polls: the size limit takes the
-// read-off first, then the oldest of today.
-void tst_HistoryTrim::sizeStepDeletesTheOldestByTime()
+void tst_HistoryTrim::sizeStepDeletesTheFirstStored_data()
 {
-    const QDateTime today(QDate(2024, 5, 2), QTime(8, 0));
+    // Two blocks of 3000 samples, the first stored first, stamped from these times on.
+    QTest::addColumn<QDateTime>("firstStamped");
+    QTest::addColumn<QDateTime>("thenStamped");
+    const QDateTime now(QDate(2024, 5, 2), QTime(8, 0));
+    QTest::newRow("stamped ten days ahead, then the clock set right") << now.addDays(10) << now;
+    QTest::newRow("today's polls, then a read-off of older samples") << now << now.addDays(-20);
+    QTest::newRow("one stamp repeated, as a clock set back repeats it") << now << now;
+}
+
+// The size limit takes the samples in the order they were stored, whatever their stamps say:
+// the samples just taken are the last to go.
+void tst_HistoryTrim::sizeStepDeletesTheFirstStored()
+{
+    QFETCH(QDateTime, firstStamped);
+    QFETCH(QDateTime, thenStamped);
     QVector<HistoryRow> rows;
     for (int i = 0; i < 3000; ++i)
-        rows.append({1, "A", double(i), historyTime(today.addSecs(i))});
+        rows.append({1, "A", double(i), historyTime(firstStamped.addMSecs(i * 500))});
     for (int i = 0; i < 3000; ++i)
-        rows.append({1, "AI3", double(i), historyTime(today.addDays(-20).addSecs(i))});
+        rows.append({1, "B", double(i), historyTime(thenStamped.addMSecs(i * 500))});
     QVERIFY(seedHistory(db(), rows));
     HistoryTrim trim;
     trim.setUsedSize([](const QSqlDatabase &database) { return historyCount(database) * 1000; });
     trim.setTicker([] { return qint64(0); });
-    const HistoryTrim::Outcome outcome = trim.run(db(), 3000 * 1000, 0);
+    const HistoryTrim::Outcome outcome = trim.run(db(), 2000 * 1000, 0);
     QVERIFY2(!outcome.failed, qPrintable(outcome.error));
     QCOMPARE(outcome.deletedBySize, 4000);
-    QCOMPARE(historyCount(db(), "label = 'AI3'"), qint64(0));
-    QSqlQuery oldest(db());
-    QVERIFY(oldest.exec("SELECT MIN(datetime) FROM data") && oldest.next());
-    QCOMPARE(oldest.value(0).toString(), historyTime(today.addSecs(1000)));
+    QCOMPARE(historyCount(db(), "label = 'A'"), qint64(0));
+    QCOMPARE(historyCount(db(), "label = 'B'"), qint64(2000));
+    QCOMPARE(minId(), qint64(4001));
+    // The last stored of them all are still there.
+    QCOMPARE(historyCount(db(), "id > 5940"), qint64(60));
 }
 
 void tst_HistoryTrim::budgetEndsARun()

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -108,6 +109,52 @@ QVector<HistoryRow> withoutValues(QVector<HistoryRow> rows, const QList<double> 
     return rows;
 }
 
+// Polls stored in the order of stampsMs (ms after base), each poll's records with its one stamp,
+// as a clock set back or an hour repeated at the end of daylight saving stores them: value =
+// poll * 100 + label index. A label listed twice is stored twice a poll, the second time with
+// 50 more (two rows of the label table on one address).
+QVector<HistoryRow> pollsStamped(const QStringList &labels, const QVector<qint64> &stampsMs)
+{
+    QVector<HistoryRow> rows;
+    for (int p = 0; p < stampsMs.size(); ++p) {
+        const QString stamp = historyTime(base.addMSecs(stampsMs.at(p)));
+        for (int l = 0; l < labels.size(); ++l) {
+            const int first = labels.indexOf(labels.at(l));
+            rows.append({1, labels.at(l), double(p * 100 + first + (first < l ? 50 : 0)), stamp});
+        }
+    }
+    return rows;
+}
+
+// The report rows of those polls: one a poll, by stamp, the polls of one stamp in the order
+// stored, each cell the label's first record of the poll.
+QStringList pollRows(const QStringList &labels, const QVector<qint64> &stampsMs)
+{
+    QVector<int> order(stampsMs.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return stampsMs.at(a) < stampsMs.at(b); });
+    QStringList distinct = labels;
+    distinct.removeDuplicates();
+    QStringList texts;
+    for (int p : order) {
+        QStringList cells{historyTime(base.addMSecs(stampsMs.at(p))).left(19)};
+        for (const QString &label : distinct)
+            cells << QString::number(p * 100 + labels.indexOf(label));
+        texts << cells.join('|');
+    }
+    return texts;
+}
+
+// Ticks periodMs apart from fromMs to toMs (both in), in ms after base.
+QVector<qint64> ticks(qint64 fromMs, qint64 toMs, qint64 periodMs)
+{
+    QVector<qint64> stamps;
+    for (qint64 ms = fromMs; ms <= toMs; ms += periodMs)
+        stamps << ms;
+    return stamps;
+}
+
 } // namespace
 
 struct ReportCase
@@ -140,6 +187,8 @@ private slots:
     void headings();
     void workbookHoldsTheTable();
     void workbookFailures();
+    void repeatedStamps_data();
+    void repeatedStamps();
 
 private:
     QSqlDatabase db() const { return m_f.db(); }
@@ -642,6 +691,59 @@ void tst_Report::workbookFailures()
     model.setReport(big);
     QCOMPARE(ReportWorkbook::save(model, bigPath, &error), ReportWorkbook::Saved);
     QVERIFY(QFile::exists(bigPath));
+}
+
+void tst_Report::repeatedStamps_data()
+{
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<QVector<qint64>>("stampsMs");
+    // A tick of 500 ms for 30 s, then the clock set back 30 s: the tick keeps its phase, so
+    // the next 20 s repeat the stamps to the millisecond.
+    const QVector<qint64> setBack = ticks(0, 30000, 500) + ticks(500, 20000, 500);
+    QTest::newRow("the clock set back 30 s") << QStringList{"AI1", "AI2"} << setBack;
+    // 10 s ticks from 01:58 to 03:02 on the night daylight saving ends: the hour from 02:00
+    // is stored twice, as local time.
+    const qint64 hourMs = 3600000;
+    QTest::newRow("an hour repeated at the end of daylight saving")
+        << QStringList{"AI1", "AI2"}
+        << ticks(-2 * 60000, hourMs - 10000, 10000) + ticks(0, hourMs + 2 * 60000, 10000);
+    QTest::newRow("the clock set back, a label stored twice a poll")
+        << QStringList{"AI1", "AI2", "AI1"} << setBack;
+    QTest::newRow("one stamp stored by three polls")
+        << QStringList{"AI1", "AI2"} << QVector<qint64>{0, 1000, 0, 1000, 0, 2000};
+}
+
+// A stamp that a later poll stores again is a row again, in the report and in the workbook:
+// every poll of the span is there, each cell with its own poll's value.
+void tst_Report::repeatedStamps()
+{
+    QFETCH(QStringList, labels);
+    QFETCH(QVector<qint64>, stampsMs);
+    QVERIFY(seedHistory(db(), pollsStamped(labels, stampsMs)));
+    QStringList section = labels;
+    section.removeDuplicates();
+    ReportModel model;
+    QVERIFY(runReport(section, base.addSecs(-600), base.addSecs(2 * 3600), &model));
+    const QStringList expected = pollRows(labels, stampsMs);
+    QCOMPARE(model.rowCount(), stampsMs.size());
+    QCOMPARE(rowTexts(model), expected);
+
+    const QString path = m_f.path("repeated.xlsx");
+    QString error;
+    QCOMPARE(ReportWorkbook::save(model, path, &error), ReportWorkbook::Saved);
+    const XlsxSheet sheet = readXlsx(path);
+    QVERIFY2(sheet.ok, qPrintable(sheet.error));
+    QStringList written;
+    for (int r = 0; r < expected.size(); ++r) {
+        QStringList cells;
+        for (int c = 0; c <= section.size(); ++c) {
+            const QString cell = QXlsx::CellReference::columnName(c + 1) + QString::number(r + 2);
+            cells << sheet.cells.value(cell).text;
+        }
+        written << cells.join('|');
+    }
+    QCOMPARE(written, expected);
+    QVERIFY(!sheet.cells.contains("A" + QString::number(expected.size() + 2)));
 }
 
 QTEST_GUILESS_MAIN(tst_Report)

@@ -64,11 +64,17 @@ private:
     void addRows(int count);
     // The curve of series row `row` gets `value` at the second `t`.
     void sample(int row, const QDateTime &t, double value);
-    // The curve of `row` gets v1 at t1 and v2 at t2.
+    // The curve of `row` gets v1 at t1 and v2 at t2, taken in time order as the clock runs (a
+    // live sample drops those stamped after it).
     void samples(int row, const QDateTime &t1, double v1, const QDateTime &t2, double v2)
     {
-        sample(row, t1, v1);
-        sample(row, t2, v2);
+        if (t2 < t1) {
+            sample(row, t2, v2);
+            sample(row, t1, v1);
+        } else {
+            sample(row, t1, v1);
+            sample(row, t2, v2);
+        }
     }
     // The time line at `now`.
     void showTime(const QDateTime &now);

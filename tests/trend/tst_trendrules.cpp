@@ -24,6 +24,8 @@ private slots:
     void secondLookup_data();
     void secondLookup();
     void appendKeepsTimeOrderAndSevenDays();
+    void liveSamplesAfterTheClockIsSetRight_data();
+    void liveSamplesAfterTheClockIsSetRight();
     void windowKeepsEverySampleWhenFew();
     void windowThinsToColumns_data();
     void windowThinsToColumns();
@@ -96,6 +98,51 @@ void tst_TrendRules::appendKeepsTimeOrderAndSevenDays()
     QCOMPARE(held.timeAt(held.size() - 1), t0 + qint64(seconds - 1) * 1000);
     QCOMPARE(held.indexOfSecond(t0), -1);
     QCOMPARE(held.indexOfSecond(t0 + qint64(seconds - 1) * 1000), held.size() - 1);
+}
+
+void tst_TrendRules::liveSamplesAfterTheClockIsSetRight_data()
+{
+    // A minute of live samples, then some taken with the clock ahead by aheadMs, then the
+    // clock set right: the curve holds what is expected of it 20 s later.
+    QTest::addColumn<qint64>("aheadMs");
+    QTest::addColumn<int>("aheadSamples");
+    QTest::addColumn<int>("kept");
+    const qint64 day = 24 * 3600 * 1000;
+    // The samples ten days ahead left nothing of the seven days behind them.
+    QTest::newRow("ten days ahead for 4 s") << 10 * day << 4 << 20;
+    // Still within the seven days: the minute before stays.
+    QTest::newRow("an hour ahead for 4 s") << qint64(3600 * 1000) << 4 << 80;
+    // An NTP correction 30 s back: the samples stamped after the new time go, and the 20 s
+    // are drawn anew (the new time's own second keeps its sample beside the new one).
+    QTest::newRow("30 s ahead all along") << qint64(30000) << 0 << 51;
+}
+
+void tst_TrendRules::liveSamplesAfterTheClockIsSetRight()
+{
+    QFETCH(qint64, aheadMs);
+    QFETCH(int, aheadSamples);
+    QFETCH(int, kept);
+    TrendCurve curve;
+    qint64 real = t0;
+    for (int s = 0; s < 60; ++s, real += 1000)
+        curve.appendLive(real + (aheadSamples == 0 ? aheadMs : 0), s);
+    for (int s = 0; s < aheadSamples; ++s, real += 1000)
+        curve.appendLive(real + aheadMs, -1);
+    for (int s = 0; s < 20; ++s, real += 1000)
+        curve.appendLive(real, 100 + s);
+    const qint64 now = real - 1000;
+    QCOMPARE(curve.size(), kept);
+    QCOMPARE(curve.timeAt(curve.size() - 1), now);
+    QCOMPARE(curve.valueAt(curve.size() - 1), 119.0);
+    // Nothing stamped after the clock, and the last 20 s drawn from the samples since.
+    const QVector<QPointF> drawn = curve.window(now - 19000, now, 200);
+    QCOMPARE(drawn.last(), QPointF(double(now), 119.0));
+    int live = 0;
+    for (const QPointF &p : drawn) {
+        QVERIFY(p.x() <= double(now) && p.y() != -1);
+        live += p.y() >= 100 ? 1 : 0;
+    }
+    QCOMPARE(live, 20);
 }
 
 void tst_TrendRules::windowKeepsEverySampleWhenFew()

@@ -3,6 +3,7 @@
 // the scaled view of a selected row, and the colour button.
 #include "chartdrawer.h"
 #include "labeltypes.h"
+#include "movedwallclock.h"
 #include "trendrules.h"
 #include "trendtest.h"
 #include "ui_mainwindow.h"
@@ -63,6 +64,8 @@ private slots:
     void nonFiniteValueGivesNoPoint();
     void panelAddedWhilePausedWaits();
     void curvesFedWithTheirWindow();
+    void clockSetRightDrawsOn();
+    void wallClockSetRightDrawsOn();
     void steadyDayFedByItsEnds();
     void scaledViewOnMoveOff();
     void scaledViewZeroEqualsFull();
@@ -95,6 +98,8 @@ private:
     void setLabelValue(int labelRow, double value);
     // One tick of a row's timer, with every row timer stopped so that only the test ticks.
     void tick(int row);
+    // One tick of each of the first `rows` rows, label r at value + r.
+    void tickRows(int rows, double value);
     void step(int seconds);
     void click(int row)
     {
@@ -163,6 +168,14 @@ void tst_TrendWindow::tick(int row)
     QTimer *timer = timerOf(row);
     QVERIFY(timer);
     QMetaObject::invokeMethod(timer, "timeout");
+}
+
+void tst_TrendWindow::tickRows(int rows, double value)
+{
+    for (int row = 0; row < rows; ++row) {
+        setLabelValue(row, value + row);
+        tick(row);
+    }
 }
 
 void tst_TrendWindow::step(int seconds)
@@ -637,6 +650,76 @@ void tst_TrendWindow::curvesFedWithTheirWindow()
     QCOMPARE(series->at(0).y(), 58.0);
     boxOf(0, 1)->setChecked(true);
     QCOMPARE(series->at(0).y(), 88.0);
+}
+
+// A clock ten days ahead for 4 s and then set right: every curve draws on from the samples
+// taken since, without a restart of the monitoring.
+void tst_TrendWindow::clockSetRightDrawsOn()
+{
+    addLabels({{"A", "", "", ""}, {"B", "", "", ""}, {"C", "", "", ""}});
+    addPanels({0, 1, 2});
+    m_window->connectionGood = true;
+    for (int s = 0; s < 10; ++s) {
+        m_now = clockStart.addSecs(s);
+        tickRows(3, s);
+    }
+    for (int s = 10; s < 14; ++s) {
+        m_now = clockStart.addDays(10).addSecs(s);
+        tickRows(3, -100);
+    }
+    for (int s = 14; s < 44; ++s) {
+        m_now = clockStart.addSecs(s);
+        tickRows(3, s);
+    }
+    step(0);
+    const double now = double(m_now.toMSecsSinceEpoch());
+    for (int row = 0; row < 3; ++row) {
+        QLineSeries *series = seriesOf(row);
+        const TrendCurve *curve = m_window->drawnCurve(series).curve;
+        QVERIFY(curve);
+        QCOMPARE(curve->size(), 30);
+        QCOMPARE(curve->timeAt(curve->size() - 1), m_now.toMSecsSinceEpoch());
+        // The view's minute holds the 30 s since the clock was set right.
+        const QVector<QPointF> points = series->pointsVector();
+        QCOMPARE(points.size(), 30);
+        QCOMPARE(points.last(), QPointF(now, 43.0 + row));
+        QVERIFY(std::none_of(points.begin(), points.end(),
+                             [now](const QPointF &p) { return p.x() > now; }));
+    }
+}
+
+// The same with the program's own wall clock moved (the monotonic clock untouched): ten days
+// ahead for some ticks, then set right.
+void tst_TrendWindow::wallClockSetRightDrawsOn()
+{
+    RUN_WITH_MOVED_WALL_CLOCK();
+    m_window->setTrendClock(nullptr);
+    addLabels({{"A", "", "", ""}, {"B", "", "", ""}, {"C", "", "", ""}});
+    addPanels({0, 1, 2});
+    m_window->connectionGood = true;
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    tickRows(3, 1);
+    QVERIFY(MovedWallClock::set("+10d"));
+    QVERIFY(QDateTime::currentMSecsSinceEpoch() - before > 9 * 86400 * 1000LL);
+    for (int i = 0; i < 4; ++i)
+        tickRows(3, -100);
+    QVERIFY(MovedWallClock::set("+0"));
+    tickRows(3, 2);
+    QMetaObject::invokeMethod(m_window, "updateTimeLine");
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(now - before < 86400 * 1000LL);
+    for (int row = 0; row < 3; ++row) {
+        const TrendCurve *curve = m_window->drawnCurve(seriesOf(row)).curve;
+        QVERIFY(curve && !curve->isEmpty());
+        QCOMPARE(curve->valueAt(curve->size() - 1), 2.0 + row);
+        QVERIFY(curve->timeAt(curve->size() - 1) <= now);
+        QVERIFY(curve->timeAt(curve->size() - 1) > now - 60000);
+        for (int i = 0; i < curve->size(); ++i)
+            QVERIFY(curve->timeAt(i) <= now);
+        const QVector<QPointF> points = seriesOf(row)->pointsVector();
+        QVERIFY(!points.isEmpty());
+        QCOMPARE(points.last().y(), 2.0 + row);
+    }
 }
 
 void tst_TrendWindow::steadyDayFedByItsEnds()
