@@ -72,6 +72,7 @@ private slots:
     void outOfRangeNamesTheTypedNumber_data();
     void outOfRangeNamesTheTypedNumber();
     void inputAreaWriteReportedAsWritten();
+    void timedOutWriteSaidUnconfirmed();
 
 private:
     void addDriverColumns();
@@ -80,8 +81,10 @@ private:
                            const char *text);
     // Starts the driver's peer and opens a project with the one label; monitoring runs with
     // its timer stopped, so that only the test reads.
+    // peerArgs: the S7 peer's faults.
     MainWindow *openProject(const QString &driver, const QString &address, const QString &type,
-                            const QString &value = QString());
+                            const QString &value = QString(),
+                            const QStringList &peerArgs = QStringList());
     // openProject with the driver, address and type of the test's row.
     MainWindow *openRowProject();
     void writeByDialog(const QString &text);
@@ -110,7 +113,8 @@ void tst_LabelWrite::cleanup()
 }
 
 MainWindow *tst_LabelWrite::openProject(const QString &driver, const QString &address,
-                                        const QString &type, const QString &value)
+                                        const QString &type, const QString &value,
+                                        const QStringList &peerArgs)
 {
     ProjectData data;
     data.name = QStringLiteral("write.dpro");
@@ -126,7 +130,7 @@ MainWindow *tst_LabelWrite::openProject(const QString &driver, const QString &ad
         data.linkParameter = QStringLiteral("127.0.0.1:%1").arg(m_sim->port());
     } else {
         m_peer = std::make_unique<S7PeerProcess>();
-        if (!m_peer->startScripted({})) {
+        if (!m_peer->startScripted(peerArgs)) {
             qWarning() << "S7 peer:" << m_peer->errorText();
             return nullptr;
         }
@@ -354,6 +358,28 @@ void tst_LabelWrite::inputAreaWriteReportedAsWritten()
     // It did reach the controller, which here keeps it.
     QCOMPARE(elementText(readBack("IB8", UInt8)), QStringLiteral("90"));
     QCOMPARE(m_f.prompt->shown, 0);
+}
+
+// The controller takes the value but its reply comes after the driver's wait: the write is not
+// said to have failed, since the controller may hold the value, and it does once it answers.
+void tst_LabelWrite::timedOutWriteSaidUnconfirmed()
+{
+    MainWindow *window = openProject("s7", "DB1.DBB16", "UInt8", QString(),
+                                     {"--fault", "late-write", "--delay", "3"});
+    QVERIFY(window);
+    QVERIFY(elementText(readBack("DB1.DBB16", UInt8)) != QLatin1String("90"));
+    writeByDialog("90");
+    QCOMPARE(status(),
+             zh("写值未确认：DB1.DBB16 = 90（连接异常：响应超时，写入可能已生效，状态码 8）"));
+    // The driver drops the connection whose reply did not come; a new one finds the value once
+    // the controller's server has resumed.
+    CDriveBaseClass *driver = window->driver();
+    const auto holdsValue = [&] {
+        driver->DestroyFree();
+        return driver->ConnectDrive(m_peer->link()) == 0
+               && elementText(readBack("DB1.DBB16", UInt8)) == QLatin1String("90");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(holdsValue(), 20000);
 }
 
 QTEST_MAIN(tst_LabelWrite)
