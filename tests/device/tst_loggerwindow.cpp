@@ -822,7 +822,7 @@ void TestLoggerWindow::paintedDuringJob()
     QCOMPARE(refusal, QStringLiteral("串口正忙，请稍后再试"));
     QVERIFY(!m_sim->requestKinds().join(',').contains("clock"));
     // Long enough that a window held through it would show as one gap past the bound.
-    QVERIFY2(gaps.total().ownMs() > 2 * heldWindowMs, qPrintable(gaps.describe()));
+    QVERIFY2(gaps.total().wallMs() > 2 * heldWindowMs, qPrintable(gaps.describe()));
     qInfo("%s", qPrintable(gaps.describe()));
     QVERIFY2(gaps.longestMs() <= heldWindowMs, qPrintable(gaps.describe()));
     // Painted on the way, with the figure climbing (the bar while the areas go out; its
