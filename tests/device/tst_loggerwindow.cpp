@@ -181,6 +181,7 @@ private slots:
     void readOff_data();
     void readOff();
     void readOffTwiceStoresOnce();
+    void readOffAtLineRate_data();
     void readOffAtLineRate();
     void readOffRefusedWithoutProjectRow();
     void readOffHistoryFileHeld_data();
@@ -460,13 +461,23 @@ void TestLoggerWindow::readOffTwiceStoresOnce()
              expectedRows(0, 3));
 }
 
-// The simulator on a line of 9600 baud, the link dialog's slow rate: a batch of 40 values is
-// 183 bytes, 191 ms on the line, longer than the 200 ms wait leaves once the request is out. A
-// device there starts its reply as soon as the request is in; the read-off reads all of it.
+void TestLoggerWindow::readOffAtLineRate_data()
+{
+    QTest::addColumn<int>("batches");
+    QTest::addColumn<int>("values");
+    // 183 bytes a batch, 191 ms on the line: all but the last few ms of the 200 ms wait.
+    QTest::newRow("40 values a batch") << 20 << 40;
+    // 423 bytes, 441 ms: a reply is still coming in when the wait for its first byte ends.
+    QTest::newRow("100 values a batch") << 10 << 100;
+}
+
+// The simulator on a line of 9600 baud, the link dialog's slow rate. A device there starts its
+// reply as soon as the request is in, and its bytes come at the line's pace: the read-off reads
+// every batch, however long a batch takes on the line.
 void TestLoggerWindow::readOffAtLineRate()
 {
-    constexpr int batches = 20;
-    constexpr int values = 40;
+    QFETCH(int, batches);
+    QFETCH(int, values);
     startSim({"--batches", QString::number(batches), "--values", QString::number(values),
               "--line-rate", "9600"});
     m_window->linkDialog()->linkParameter(m_sim->portName() + QStringLiteral(",9600,8,1,N"));
