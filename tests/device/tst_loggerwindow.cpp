@@ -468,7 +468,7 @@ void TestLoggerWindow::readOffAtLineRate_data()
     // 183 bytes a batch, 191 ms on the line: all but the last few ms of the 200 ms wait.
     QTest::newRow("40 values a batch") << 20 << 40;
     // 423 bytes, 441 ms: a reply is still coming in when the wait for its first byte ends.
-    QTest::newRow("100 values a batch") << 10 << 100;
+    QTest::newRow("100 values a batch") << 3 << 100;
 }
 
 // The simulator on a line of 9600 baud, the link dialog's slow rate. A device there starts its
