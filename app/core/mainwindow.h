@@ -586,9 +586,12 @@ private:
     void initDeviceLink();
     void releaseDeviceLink();
     void startReadOff(DataLoggerProtocol::Wording wording);
-    // One command frame on a link opened for it; the reply's text in a box.
+    // One command frame on a link opened for it; the reply's text in a box. With
+    // unansweredText, a request left without an answer within its wait is told by it: nothing
+    // came, or the answer came late (lateMs after the request; -1: none).
     void runLoggerCommand(const QAbstractButton *job, const QByteArray &frame, int timeoutMs,
-                          QString (*replyText)(const QByteArray &));
+                          QString (*replyText)(const QByteArray &),
+                          QString (*unansweredText)(int waitMs, int lateMs) = nullptr);
     int deviceWaitMs(int timeoutMs) const;
     // Mode 0 of sendFrame with the reply's length told: the first bytes within timeoutMs, the
     // rest of the reply in pieces no further apart than a data-logger reply may be.

@@ -697,6 +697,12 @@ QString MainWindow::writeResultText(const HeldWrite &write, int status) const
     // An input reached the controller, whose next input scan replaces it.
     if (status == LabelStatus::WriteToInputArea)
         return tr("已写入：%1 = %2（%3，状态码 %4）").arg(address, value, reason).arg(status);
+    // The request went out and its reply did not come back in time: the controller may have
+    // taken the value, so the write is not said to have failed.
+    if (status == LabelStatus::ResponseTimeout)
+        return tr("写值未确认：%1 = %2（%3，写入可能已生效，状态码 %4）")
+            .arg(address, value, reason)
+            .arg(status);
     if (reason.isEmpty())
         return tr("写值失败：%1（状态码 %2）").arg(address).arg(status);
     return tr("写值失败：%1（%2，状态码 %3）").arg(address, reason).arg(status);

@@ -77,6 +77,15 @@ QString setClockText(const QByteArray &reply)
     return tr("校对成功");
 }
 
+QString setClockUnansweredText(int waitMs, int lateMs)
+{
+    if (lateMs < 0)
+        return tr("校对未确认：设备%1毫秒内无应答，设备时间可能已更新").arg(waitMs);
+    return tr("校对未确认：设备应答超时（等待%1毫秒，%2毫秒后才应答），设备时间可能已更新")
+        .arg(waitMs)
+        .arg(lateMs);
+}
+
 bool recordsCheckPasses(const QByteArray &reply)
 {
     const int n = reply.size();

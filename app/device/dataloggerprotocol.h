@@ -28,6 +28,10 @@ QByteArray readRecordsFrame(quint32 index);
 QString clearFlashText(const QByteArray &reply);
 // "校对成功", "校对失败，响应错误" or "校对失败，错误码：" with the status.
 QString setClockText(const QByteArray &reply);
+// The clock command's text when no answer came within waitMs: the request went out, so the
+// device may hold the new time all the same. lateMs: when its answer came after all, ms after
+// the request; -1 when none came.
+QString setClockUnansweredText(int waitMs, int lateMs);
 
 // The CRC of a records reply, located from its end: over n - 11 bytes from byte 7 (to the end
 // when that is negative), compared with bytes n - 4 and n - 3.

@@ -163,6 +163,7 @@ bool DeviceLink::write(const QByteArray &packet)
     const int onLine = lineTimeMs(packet.size(), m_port->baudRate(QSerialPort::Output),
                                   m_port->dataBits(), m_port->parity(), m_port->stopBits());
     m_lineClear = QDeadlineTimer(sendingMs() + onLine, Qt::PreciseTimer);
+    m_lastWriteLeft = m_lineClear;
     return true;
 }
 
@@ -181,6 +182,16 @@ int DeviceLink::dropUntilSilence(int silenceMs)
     if (dropped > 0)
         qCDebug(lcDevice) << "dropped" << dropped << "bytes of an ignored reply";
     return dropped;
+}
+
+int DeviceLink::lateAnswerMs(int listenMs)
+{
+    if (!isOpen() || !waitForBytes(listenMs))
+        return -1;
+    const qint64 afterNs = QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs()
+                           - m_lastWriteLeft.deadlineNSecs();
+    qCDebug(lcDevice) << "an answer came late:" << m_port->bytesAvailable() << "bytes";
+    return int(qMax<qint64>(0, afterNs / 1000000));
 }
 
 void DeviceLink::dropWaitingInput()

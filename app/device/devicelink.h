@@ -99,6 +99,15 @@ public:
     // reply is ignored, however late it comes within that bound. The bytes dropped.
     int dropUntilSilence(int silenceMs);
 
+    // How long a wait that ended in silence listens on for an answer that comes late (ms): a
+    // device that answers at all does so well within it; one that does not counts as silent.
+    static constexpr int lateListenMs = 1000;
+    // After a wait that ended without an answer: listens up to listenMs more, so that a device
+    // that answered late is not called silent. How long after the last byte written had left
+    // the line the first late byte came (ms); -1 when none came or the link is closed. What
+    // came is left for the next request to drop.
+    int lateAnswerMs(int listenMs = lateListenMs);
+
 private:
     // Waits for bytes unless some are already there; false after timeoutMs of silence counted
     // from when the last byte written has left.
@@ -112,4 +121,6 @@ private:
     WaitHook m_waitHook;
     // When the last byte written will have left the line.
     QDeadlineTimer m_lineClear{0};
+    // When the last byte written left the line, kept when an answer clears m_lineClear.
+    QDeadlineTimer m_lastWriteLeft{0};
 };

@@ -128,6 +128,8 @@ public:
     // Ends the dialogue at its next turn: nothing more is handed over or answered.
     void stop() { m_stopped = true; }
     bool stopped() const { return m_stopped; }
+    // The wait given to the packet written last: the silence that ended the dialogue (ms).
+    int waitMs() const { return m_waitMs; }
 
 private:
     bool open() const;

@@ -436,11 +436,13 @@ void MainWindow::on_pushButton_COM_CheckTime_clicked()
 {
     runLoggerCommand(ui->pushButton_COM_CheckTime,
                      DataLoggerProtocol::setClockFrame(m_deviceClock()),
-                     DataLoggerProtocol::replyTimeoutMs, DataLoggerProtocol::setClockText);
+                     DataLoggerProtocol::replyTimeoutMs, DataLoggerProtocol::setClockText,
+                     DataLoggerProtocol::setClockUnansweredText);
 }
 
 void MainWindow::runLoggerCommand(const QAbstractButton *job, const QByteArray &frame,
-                                  int timeoutMs, QString (*replyText)(const QByteArray &))
+                                  int timeoutMs, QString (*replyText)(const QByteArray &),
+                                  QString (*unansweredText)(int waitMs, int lateMs))
 {
     // One exchange: a stop asked meanwhile takes effect when it ends.
     DeviceOperation operation(this, job);
@@ -450,12 +452,17 @@ void MainWindow::runLoggerCommand(const QAbstractButton *job, const QByteArray &
     if (!m_deviceLinkOpen)
         return;
     QByteArray reply;
+    QString text;
     {
         // Clearing the flash may take its 20 s.
         KeepPainted painted(this);
         sendFrame(frame, &reply, timeoutMs, 0);
+        if (reply.isEmpty() && unansweredText && m_deviceLink->isOpen())
+            text = unansweredText(deviceWaitMs(timeoutMs), m_deviceLink->lateAnswerMs());
     }
-    prompt()->information(this, tr("提示信息"), replyText(reply));
+    if (text.isEmpty())
+        text = replyText(reply);
+    prompt()->information(this, tr("提示信息"), text);
     closeDeviceLink();
 }
 
@@ -573,6 +580,8 @@ void MainWindow::readDeviceRecords(quint32 index, DataLoggerProtocol::Wording wo
     readOff.setProgress(
         [this](int batches) { statusBar()->showMessage(readOffProgressText(batches), 0); });
     readOff.setStopCheck([this] { return m_deviceStopRequested; });
+    readOff.setReplyWait(deviceWaitMs(DataLoggerProtocol::replyTimeoutMs),
+                         [this] { return m_deviceLink->lateAnswerMs(); });
     // Between the tries at a held file the window is painted and its input handled as during
     // the job's exchanges. What can run then cannot change what the read-off depends on: the
     // project, the file and every dialog wait for the job's end (the job gate), the other

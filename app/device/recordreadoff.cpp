@@ -69,7 +69,7 @@ RecordReadOff::Result RecordReadOff::run(quint32 firstIndex, int projectId)
             if (exchanged == linkLost)
                 result.outcome = Outcome::LinkLost;
             else if (reply.isEmpty())
-                result.outcome = Outcome::NoReply;
+                unanswered(&result);
             else
                 result.outcome = Outcome::CheckFailed;
             return result;
@@ -87,6 +87,14 @@ RecordReadOff::Result RecordReadOff::run(quint32 firstIndex, int projectId)
             m_progress(result.batches);
         index = batch.nextIndex;
     }
+}
+
+void RecordReadOff::unanswered(Result *result) const
+{
+    // A device that answers after the wait is not silent: it is said which it was.
+    result->replyWaitMs = m_replyWaitMs;
+    result->lateMs = m_lateAnswer ? m_lateAnswer() : -1;
+    result->outcome = result->lateMs >= 0 ? Outcome::LateReply : Outcome::NoReply;
 }
 
 bool RecordReadOff::storeBatch(const RecordBatch &batch, int projectId, Result *result)
@@ -231,7 +239,15 @@ QString RecordReadOff::endText(Wording wording, const Result &result, const QStr
         head = checkFailedText(wording);
         break;
     case Outcome::NoReply:
-        head = serial ? tr("设备无应答，离线数据导入停止") : tr("设备无应答，蓝牙数据导入停止");
+        head = (serial ? tr("设备%1毫秒内无应答，离线数据导入停止")
+                       : tr("设备%1毫秒内无应答，蓝牙数据导入停止"))
+                   .arg(result.replyWaitMs);
+        break;
+    case Outcome::LateReply:
+        head = (serial ? tr("设备应答超时（等待%1毫秒，%2毫秒后才应答），离线数据导入停止")
+                       : tr("设备应答超时（等待%1毫秒，%2毫秒后才应答），蓝牙数据导入停止"))
+                   .arg(result.replyWaitMs)
+                   .arg(result.lateMs);
         break;
     case Outcome::LinkLost:
         head = serial ? tr("串口连接已断开，离线数据导入停止")

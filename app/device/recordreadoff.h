@@ -31,6 +31,9 @@ public:
     using FileWaitHook = std::function<void()>;
     // Opens the history file; false with the driver's text when it does not open.
     using Opener = std::function<bool(QString *error)>;
+    // Asked once a request went unanswered within its wait: how long after the request its
+    // answer came, listening on a while (ms); -1 when nothing came.
+    using LateAnswer = std::function<int()>;
 
     // How long a batch waits for a history file that another program holds before the read-off
     // stops (ms). This program holds the file for a few seconds at most (a history search or a
@@ -45,7 +48,8 @@ public:
     enum class Outcome {
         End,         // the device has nothing more
         CheckFailed, // a reply failed its check (a bad CRC, a batch cut short)
-        NoReply,     // the device did not answer a request
+        NoReply,     // nothing came for a request, within its wait or a while after
+        LateReply,   // the answer to a request came after its wait (lateMs)
         LinkLost,    // the link went away
         Stopped,     // a checked reply that is no batch
         Halted,      // the stop check asked to stop
@@ -62,6 +66,8 @@ public:
         int agedRows = 0;      // rows read (stored or held) older than the age cut-off
         quint32 nextIndex = 0; // the index of the last request, or of the one not sent
         QString fileError;     // what the history file said when it refused a batch
+        int replyWaitMs = 0;   // how long a request waited for its answer
+        int lateMs = -1;       // LateReply: when the answer came, ms after the request
     };
 
     RecordReadOff(Exchange exchange, SQLiteHandler *database);
@@ -74,6 +80,12 @@ public:
     void setFileWaitHook(FileWaitHook hook) { m_fileWaitHook = std::move(hook); }
     // Run before the first request, waiting like a batch while another program holds the file.
     void setOpener(Opener opener) { m_opener = std::move(opener); }
+    // The wait each request is given (ms), and what tells a late answer from none.
+    void setReplyWait(int waitMs, LateAnswer lateAnswer)
+    {
+        m_replyWaitMs = waitMs;
+        m_lateAnswer = std::move(lateAnswer);
+    }
     // Rows whose stored time text lies below cutoff are counted in agedRows; empty: none.
     void setAgeCutoff(const QString &cutoff) { m_ageCutoff = cutoff; }
 
@@ -91,6 +103,8 @@ private:
     // run between tries; gives up (Held, the outcome set) after fileWaitMs or on a stop.
     Try whileFileHeld(const std::function<Try(QString *error)> &attempt, Result *result,
                       QString *error);
+    // Sets the outcome of a request that went unanswered within its wait.
+    void unanswered(Result *result) const;
     // Stores the batch's rows whole; false with the outcome set when the read-off must stop.
     bool storeBatch(const DataLoggerProtocol::RecordBatch &batch, int projectId, Result *result);
     // One try at storing rows from *next on; Held when another program holds the file.
@@ -105,6 +119,8 @@ private:
     StopCheck m_stopCheck;
     FileWaitHook m_fileWaitHook;
     Opener m_opener;
+    LateAnswer m_lateAnswer;
+    int m_replyWaitMs = 0;
     SQLiteHandler *m_database;
     QString m_ageCutoff;
     bool m_transactions = true;

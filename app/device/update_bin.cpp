@@ -230,6 +230,7 @@ int Update_Bin::runSerialExchange(const QByteArray &packet, int replyWaitMs)
     const int result = exchange.run(packet, replyWaitMs);
     m_serialExchange = nullptr;
     m_serialLineLost = exchange.lineFailed() || !mainWindow->deviceLink()->isOpen();
+    m_serialEndWaitMs = exchange.waitMs();
     return result;
 }
 
@@ -447,8 +448,22 @@ void Update_Bin::startUpload(FirmwareUpload &upload)
         else if (result < 0)
             endUnfinished(upload, tr("串口写入失败"));
         else
-            endUnfinished(upload, tr("控制器不再请求数据"));
+            endUnfinished(upload, unrequestedText());
     });
+}
+
+QString Update_Bin::unrequestedText()
+{
+    // A controller that asks after the wait has not stopped asking: it is said which it was.
+    // The window is painted while the link listens, as during the dialogue, whose upload still
+    // holds the serial lock.
+    DeviceLink *link = mainWindow->deviceLink();
+    link->setWaitHook([] { QCoreApplication::processEvents(); });
+    const int lateMs = link->lateAnswerMs();
+    link->setWaitHook({});
+    if (lateMs < 0)
+        return tr("控制器%1毫秒内未请求数据").arg(m_serialEndWaitMs);
+    return tr("控制器请求超时：等待%1毫秒，%2毫秒后才请求").arg(m_serialEndWaitMs).arg(lateMs);
 }
 
 QByteArray Update_Bin::beginUpload(FirmwareUpload &upload, Channel channel)

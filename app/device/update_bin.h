@@ -74,6 +74,10 @@ public slots:
     void on_pb_version_clicked();
 
 private:
+    // Why a serial upload ended with the controller silent after the packet written last:
+    // nothing came within its wait, or the next request came after it.
+    QString unrequestedText();
+
     using Channel = FirmwareChannel;
 
     Channel chosenChannel() const;
@@ -127,5 +131,7 @@ private:
     bool m_handingOver = false;
     // The last serial dialogue ended because the line failed or the link was closed.
     bool m_serialLineLost = false;
+    // The wait the last serial dialogue ended on, for the packet written last (ms).
+    int m_serialEndWaitMs = 0;
     OtaClientId m_clientId;
 };

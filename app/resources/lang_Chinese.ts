@@ -1035,6 +1035,14 @@
         <translation>校对失败，错误码：</translation>
     </message>
     <message>
+        <source>校对未确认：设备%1毫秒内无应答，设备时间可能已更新</source>
+        <translation>校对未确认：设备%1毫秒内无应答，设备时间可能已更新</translation>
+    </message>
+    <message>
+        <source>校对未确认：设备应答超时（等待%1毫秒，%2毫秒后才应答），设备时间可能已更新</source>
+        <translation>校对未确认：设备应答超时（等待%1毫秒，%2毫秒后才应答），设备时间可能已更新</translation>
+    </message>
+    <message>
         <source>校对成功</source>
         <translation>校对成功</translation>
     </message>
@@ -1071,12 +1079,20 @@
         <translation>校验错误，蓝牙数据导入停止</translation>
     </message>
     <message>
-        <source>设备无应答，离线数据导入停止</source>
-        <translation>设备无应答，离线数据导入停止</translation>
+        <source>设备%1毫秒内无应答，离线数据导入停止</source>
+        <translation>设备%1毫秒内无应答，离线数据导入停止</translation>
     </message>
     <message>
-        <source>设备无应答，蓝牙数据导入停止</source>
-        <translation>设备无应答，蓝牙数据导入停止</translation>
+        <source>设备%1毫秒内无应答，蓝牙数据导入停止</source>
+        <translation>设备%1毫秒内无应答，蓝牙数据导入停止</translation>
+    </message>
+    <message>
+        <source>设备应答超时（等待%1毫秒，%2毫秒后才应答），离线数据导入停止</source>
+        <translation>设备应答超时（等待%1毫秒，%2毫秒后才应答），离线数据导入停止</translation>
+    </message>
+    <message>
+        <source>设备应答超时（等待%1毫秒，%2毫秒后才应答），蓝牙数据导入停止</source>
+        <translation>设备应答超时（等待%1毫秒，%2毫秒后才应答），蓝牙数据导入停止</translation>
     </message>
     <message>
         <source>串口连接已断开，离线数据导入停止</source>
@@ -1277,6 +1293,10 @@
         <translation>写值失败：%1（状态码 %2）</translation>
     </message>
     <message>
+        <source>写值未确认：%1 = %2（%3，写入可能已生效，状态码 %4）</source>
+        <translation>写值未确认：%1 = %2（%3，写入可能已生效，状态码 %4）</translation>
+    </message>
+    <message>
         <source>监视失败(原因：端口号%1无效，应为1到65535)</source>
         <translation>监视失败(原因：端口号%1无效，应为1到65535)</translation>
     </message>
@@ -1434,6 +1454,14 @@
     <message>
         <source>控制器不再请求数据</source>
         <translation>控制器不再请求数据</translation>
+    </message>
+    <message>
+        <source>控制器%1毫秒内未请求数据</source>
+        <translation>控制器%1毫秒内未请求数据</translation>
+    </message>
+    <message>
+        <source>控制器请求超时：等待%1毫秒，%2毫秒后才请求</source>
+        <translation>控制器请求超时：等待%1毫秒，%2毫秒后才请求</translation>
     </message>
     <message>
         <source>串口未连接，请先点击“%1”</source>

@@ -1035,6 +1035,14 @@
         <translation>Clock setting failed, error code: </translation>
     </message>
     <message>
+        <source>校对未确认：设备%1毫秒内无应答，设备时间可能已更新</source>
+        <translation>Clock setting not confirmed: no answer from the device within %1 ms; the device may hold the new time</translation>
+    </message>
+    <message>
+        <source>校对未确认：设备应答超时（等待%1毫秒，%2毫秒后才应答），设备时间可能已更新</source>
+        <translation>Clock setting not confirmed: the device answered too late (waited %1 ms, the answer came after %2 ms); the device may hold the new time</translation>
+    </message>
+    <message>
         <source>校对成功</source>
         <translation>Clock set</translation>
     </message>
@@ -1071,12 +1079,20 @@
         <translation>Check error; Bluetooth data import stopped</translation>
     </message>
     <message>
-        <source>设备无应答，离线数据导入停止</source>
-        <translation>The device does not answer: offline data import stopped</translation>
+        <source>设备%1毫秒内无应答，离线数据导入停止</source>
+        <translation>No answer from the device within %1 ms: offline data import stopped</translation>
     </message>
     <message>
-        <source>设备无应答，蓝牙数据导入停止</source>
-        <translation>The device does not answer: Bluetooth data import stopped</translation>
+        <source>设备%1毫秒内无应答，蓝牙数据导入停止</source>
+        <translation>No answer from the device within %1 ms: Bluetooth data import stopped</translation>
+    </message>
+    <message>
+        <source>设备应答超时（等待%1毫秒，%2毫秒后才应答），离线数据导入停止</source>
+        <translation>The device answered too late (waited %1 ms, the answer came after %2 ms): offline data import stopped</translation>
+    </message>
+    <message>
+        <source>设备应答超时（等待%1毫秒，%2毫秒后才应答），蓝牙数据导入停止</source>
+        <translation>The device answered too late (waited %1 ms, the answer came after %2 ms): Bluetooth data import stopped</translation>
     </message>
     <message>
         <source>串口连接已断开，离线数据导入停止</source>
@@ -1277,6 +1293,10 @@ Monitoring goes on, but no sample is stored; the status bar will say when writin
         <translation>Write failed: %1 (status code %2)</translation>
     </message>
     <message>
+        <source>写值未确认：%1 = %2（%3，写入可能已生效，状态码 %4）</source>
+        <translation>Write not confirmed: %1 = %2 (%3, the value may have been written, status code %4)</translation>
+    </message>
+    <message>
         <source>监视失败(原因：端口号%1无效，应为1到65535)</source>
         <translation>Monitoring failed (reason: port %1 is not valid; use 1 to 65535)</translation>
     </message>
@@ -1434,6 +1454,14 @@ Wait: the program quits once the job has ended.</translation>
     <message>
         <source>控制器不再请求数据</source>
         <translation>the controller asks for no more data</translation>
+    </message>
+    <message>
+        <source>控制器%1毫秒内未请求数据</source>
+        <translation>the controller asked for no data within %1 ms</translation>
+    </message>
+    <message>
+        <source>控制器请求超时：等待%1毫秒，%2毫秒后才请求</source>
+        <translation>the controller asked too late: waited %1 ms, the request came after %2 ms</translation>
     </message>
     <message>
         <source>串口未连接，请先点击“%1”</source>

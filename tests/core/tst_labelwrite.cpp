@@ -31,6 +31,8 @@ QString elementText(const CLabelVariable &record)
         return QString::number(record.value.value<QList<qint64>>().value(0));
     if (record.type == UInt64)
         return QString::number(record.value.value<QList<quint64>>().value(0));
+    if (record.type == Int16)
+        return QString::number(record.value.value<QList<qint16>>().value(0));
     if (record.type == Float)
         return QString::number(double(record.value.value<QList<float>>().value(0)), 'g', 9);
     if (record.type == Double)
@@ -72,6 +74,8 @@ private slots:
     void outOfRangeNamesTheTypedNumber_data();
     void outOfRangeNamesTheTypedNumber();
     void inputAreaWriteReportedAsWritten();
+    void timedOutWriteSaidUnconfirmed_data();
+    void timedOutWriteSaidUnconfirmed();
 
 private:
     void addDriverColumns();
@@ -80,8 +84,10 @@ private:
                            const char *text);
     // Starts the driver's peer and opens a project with the one label; monitoring runs with
     // its timer stopped, so that only the test reads.
+    // peerArgs: the simulator's or peer's faults.
     MainWindow *openProject(const QString &driver, const QString &address, const QString &type,
-                            const QString &value = QString());
+                            const QString &value = QString(),
+                            const QStringList &peerArgs = QStringList());
     // openProject with the driver, address and type of the test's row.
     MainWindow *openRowProject();
     void writeByDialog(const QString &text);
@@ -110,7 +116,8 @@ void tst_LabelWrite::cleanup()
 }
 
 MainWindow *tst_LabelWrite::openProject(const QString &driver, const QString &address,
-                                        const QString &type, const QString &value)
+                                        const QString &type, const QString &value,
+                                        const QStringList &peerArgs)
 {
     ProjectData data;
     data.name = QStringLiteral("write.dpro");
@@ -118,7 +125,7 @@ MainWindow *tst_LabelWrite::openProject(const QString &driver, const QString &ad
     data.linkMode = QStringLiteral("net");
     if (driver == QLatin1String("vexmar")) {
         m_sim = std::make_unique<VexmarSimProcess>();
-        if (!m_sim->startUdp()) {
+        if (!m_sim->startUdp(peerArgs)) {
             qWarning() << "simulator:" << m_sim->error();
             return nullptr;
         }
@@ -126,7 +133,7 @@ MainWindow *tst_LabelWrite::openProject(const QString &driver, const QString &ad
         data.linkParameter = QStringLiteral("127.0.0.1:%1").arg(m_sim->port());
     } else {
         m_peer = std::make_unique<S7PeerProcess>();
-        if (!m_peer->startScripted({})) {
+        if (!m_peer->startScripted(peerArgs)) {
             qWarning() << "S7 peer:" << m_peer->errorText();
             return nullptr;
         }
@@ -354,6 +361,52 @@ void tst_LabelWrite::inputAreaWriteReportedAsWritten()
     // It did reach the controller, which here keeps it.
     QCOMPARE(elementText(readBack("IB8", UInt8)), QStringLiteral("90"));
     QCOMPARE(m_f.prompt->shown, 0);
+}
+
+void tst_LabelWrite::timedOutWriteSaidUnconfirmed_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("faults");
+    QTest::newRow("S7, server stalled once the write is in")
+        << "s7"
+        << "DB1.DBB16"
+        << "UInt8" << QStringList{"--fault", "late-write", "--delay", "3"};
+    // The handshake and the read before the write: the write is request 3.
+    QTest::newRow("Vexmar, write answered late")
+        << "vexmar"
+        << "LW4"
+        << "Int16" << QStringList{"--fault", "late=3000@3"};
+}
+
+// The controller takes the value but its reply comes after the driver's wait: the write is not
+// said to have failed, since the controller may hold the value, and it does once it answers.
+void tst_LabelWrite::timedOutWriteSaidUnconfirmed()
+{
+    QFETCH(QString, driver);
+    QFETCH(QString, address);
+    QFETCH(QString, type);
+    QFETCH(QStringList, faults);
+    MainWindow *window = openProject(driver, address, type, QString(), faults);
+    QVERIFY(window);
+    const int dataType = window->labelDataType(0);
+    QVERIFY(elementText(readBack(address, dataType)) != QLatin1String("90"));
+    writeByDialog("90");
+    QCOMPARE(
+        status(),
+        zh("写值未确认：%1 = 90（连接异常：响应超时，写入可能已生效，状态码 8）").arg(address));
+    // The driver drops the connection whose reply did not come; a new one finds the value once
+    // the controller's server has resumed.
+    CDriveBaseClass *bound = window->driver();
+    const QString link
+        = m_peer ? m_peer->link() : QStringLiteral("127.0.0.1:%1").arg(m_sim->port());
+    const auto holdsValue = [&] {
+        bound->DestroyFree();
+        return bound->ConnectDrive(link) == 0
+               && elementText(readBack(address, dataType)) == QLatin1String("90");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(holdsValue(), 20000);
 }
 
 QTEST_MAIN(tst_LabelWrite)

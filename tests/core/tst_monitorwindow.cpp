@@ -1335,6 +1335,9 @@ void tst_MonitorWindow::writeFailureReasonShown_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("text");
     QTest::newRow("9 offline") << 9 << zh("写值失败：LW1（连接异常：设备掉线，状态码 9）");
+    // The request went out; the controller may have taken the value before its reply was lost.
+    QTest::newRow("8 reply timed out")
+        << 8 << zh("写值未确认：LW1 = 4（连接异常：响应超时，写入可能已生效，状态码 8）");
     QTest::newRow("2 type not taken here")
         << 2 << zh("写值失败：LW1（该地址不支持此数据类型，状态码 2）");
     QTest::newRow("5 past the area") << 5 << zh("写值失败：LW1（地址超出区域范围，状态码 5）");

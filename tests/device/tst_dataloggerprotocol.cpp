@@ -137,6 +137,8 @@ private slots:
     void clearFlashText();
     void setClockText_data();
     void setClockText();
+    void setClockUnansweredText_data();
+    void setClockUnansweredText();
     void judgeRecords_data();
     void judgeRecords();
     void replyLength();
@@ -218,6 +220,21 @@ void TestDataLoggerProtocol::setClockText()
 {
     QFETCH(QByteArray, reply);
     QTEST(DataLoggerProtocol::setClockText(reply), "text");
+}
+
+void TestDataLoggerProtocol::setClockUnansweredText_data()
+{
+    QTest::addColumn<int>("lateMs");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing came") << -1 << "校对未确认：设备200毫秒内无应答，设备时间可能已更新";
+    QTest::newRow("answer after the wait")
+        << 310 << "校对未确认：设备应答超时（等待200毫秒，310毫秒后才应答），设备时间可能已更新";
+}
+
+void TestDataLoggerProtocol::setClockUnansweredText()
+{
+    QFETCH(int, lateMs);
+    QTEST(DataLoggerProtocol::setClockUnansweredText(200, lateMs), "text");
 }
 
 void TestDataLoggerProtocol::judgeRecords_data()
@@ -427,7 +444,12 @@ void TestDataLoggerProtocol::readOffEndText_data()
         << "校验错误，离线数据导入停止：已导入1批（2条数据），停在记录索引1";
     QTest::newRow("device silent, Bluetooth")
         << int(O::NoReply) << true << QList<int>{0, 0, 0, 0, 0, 0}
-        << "设备无应答，蓝牙数据导入停止：已导入0批（0条数据），停在记录索引0";
+        << "设备200毫秒内无应答，蓝牙数据导入停止：已导入0批（0条数据），停在记录索引0";
+    // A seventh count: when the answer came.
+    QTest::newRow("answer after the wait")
+        << int(O::LateReply) << false << QList<int>{2, 4, 0, 0, 0, 2, 320}
+        << "设备应答超时（等待200毫秒，320毫秒后才应答），离线数据导入停止：已导入2批（4条数据），"
+           "停在记录索引2";
     QTest::newRow("line lost") << int(O::LinkLost) << false << QList<int>{5, 10, 0, 0, 0, 5}
                                << "串口连接已断开，离线数据导入停止：已导入5批（10条数据），"
                                   "停在记录索引5";
@@ -456,6 +478,8 @@ void TestDataLoggerProtocol::readOffEndText()
     r.failedRows = counts.at(3);
     r.agedRows = counts.at(4);
     r.nextIndex = quint32(counts.at(5));
+    r.replyWaitMs = 200;
+    r.lateMs = counts.value(6, -1);
     QTEST(RecordReadOff::endText(bluetooth ? Wording::Bluetooth : Wording::Serial, r,
                                  QStringLiteral("1天")),
           "text");

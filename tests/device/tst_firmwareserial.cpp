@@ -9,6 +9,7 @@
 #include "firmwaretesting.h"
 #include "fwctrlsimprocess.h"
 #include "fwpacket.h"
+#include "heldwindow.h"
 #include "imageswap.h"
 #include "loggersimprocess.h"
 #include "mainwindow.h"
@@ -22,11 +23,32 @@
 
 namespace {
 
-QString unfinished(qint64 sent, qint64 size)
+// The page's last line when the controller asked for nothing within the 200 ms a block request
+// may take, or reason.
+QString unfinished(qint64 sent, qint64 size,
+                   const QString &reason = QStringLiteral("控制器200毫秒内未请求数据"))
 {
-    return QStringLiteral("APP 上传未完成（控制器不再请求数据），停在 %1/%2 Byte")
-        .arg(sent)
-        .arg(size);
+    return QStringLiteral("APP 上传未完成（%1），停在 %2/%3 Byte").arg(reason).arg(sent).arg(size);
+}
+
+// The same for a controller whose request came after the wait: a pattern, its figure as (\d+).
+QString lateUnfinished(int waitMs, qint64 sent, qint64 size)
+{
+    return QLatin1Char('^')
+           + QRegularExpression::escape(
+                 unfinished(
+                     sent, size,
+                     QStringLiteral("控制器请求超时：等待%1毫秒，LATEMS毫秒后才请求").arg(waitMs)))
+                 .replace(QStringLiteral("LATEMS"), QStringLiteral("(\\d+)"))
+           + QLatin1Char('$');
+}
+
+// A line as expected: the same text, or, for an expected line beginning with ^, a match of it.
+bool lineMatches(const QString &line, const QString &expected)
+{
+    if (expected.startsWith(QLatin1Char('^')))
+        return QRegularExpression(expected).match(line).hasMatch();
+    return line == expected;
 }
 
 // Records when a widget is painted and what the upload bar shows then, and the gaps between
@@ -197,7 +219,8 @@ void tst_FirmwareSerial::upload_data()
     // Past the 200 ms a block request may take, the upload ends and says where.
     QTest::newRow("request after block 4 late")
         << true << true << size << QStringList{"late=500@5"} << 4
-        << QStringList{QStringLiteral("APP process:1024/102400 Byte"), unfinished(1024, size)};
+        << QStringList{QStringLiteral("APP process:1024/102400 Byte"),
+                       lateUnfinished(200, 1024, size)};
 }
 
 // One click carries the whole upload: every request the controller sends in the exchange is
@@ -224,7 +247,10 @@ void tst_FirmwareSerial::upload()
     const int blocks = blocksSent < 0 ? int((size + 255) / 256) : blocksSent;
     const QString name = app ? QStringLiteral("APP") : QStringLiteral("Vexmar");
     const QStringList lines = logLines();
-    QCOMPARE(lines.mid(lines.size() - lastLines.size()), lastLines);
+    const QStringList last = lines.mid(lines.size() - lastLines.size());
+    QCOMPARE(last.size(), lastLines.size());
+    for (int i = 0; i < last.size(); ++i)
+        QVERIFY2(lineMatches(last.at(i), lastLines.at(i)), qPrintable(last.at(i)));
     QCOMPARE(lines.filter(name + " process:").size(), blocks);
     QCOMPARE(lines.filter(QStringLiteral("不连续")).size(),
              lastLines.join(' ').contains("不连续") ? 1 : 0);
@@ -261,7 +287,10 @@ void tst_FirmwareSerial::lateStartAnswersNoOtherClick()
     m_ui->pb_update->click();
     QVERIFY2(clock.elapsed() >= FirmwareSerialExchange::startReplyMs,
              qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(logLines().last(), unfinished(0, 102400));
+    // The request came after the wait, and is said to have.
+    const QString late = logLines().last();
+    QVERIFY2(lineMatches(late, lateUnfinished(FirmwareSerialExchange::startReplyMs, 0, 102400)),
+             qPrintable(late));
     QTRY_COMPARE_WITH_TIMEOUT(m_controller.replies().size(), 1, 10000);
 
     m_ui->pb_version->click();
@@ -340,7 +369,7 @@ void tst_FirmwareSerial::windowPaintedDuringUpload()
                                     QStringLiteral("“更新APP”正在进行，请等它结束后再操作")}));
     QCOMPARE(fwRequests().filter(QStringLiteral("465708afe3")).size(), 0);
 
-    // Paints from the click to the end of the upload, none more than 250 ms of the upload's
+    // Paints from the click to the end of the upload, never a wait's length of the upload's
     // own time after the last (a wait for a CPU on a busy machine is not the upload's).
     QList<int> shown;
     for (int k = 0; k < paints.times.size(); ++k) {
@@ -349,7 +378,7 @@ void tst_FirmwareSerial::windowPaintedDuringUpload()
     }
     qInfo("upload %lld ms, %d paints, %s", ended - clicked, paints.gaps.gaps() - 1,
           qPrintable(paints.gaps.describe()));
-    QVERIFY2(paints.gaps.longestMs() <= 250, qPrintable(paints.gaps.describe()));
+    QVERIFY2(paints.gaps.longestMs() <= heldWindowMs, qPrintable(paints.gaps.describe()));
     // The bar moved between the paints.
     QVERIFY(std::is_sorted(shown.begin(), shown.end()));
     QVERIFY(QSet<int>(shown.begin(), shown.end()).size() >= 3);

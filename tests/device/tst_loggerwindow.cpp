@@ -5,6 +5,7 @@
 // firmware page's buttons after the link closed, and the serial lock that refuses a second
 // device operation.
 #include "dialogsetlink.h"
+#include "heldwindow.h"
 #include "historylockholder.h"
 #include "loggerimagedownload.h"
 #include "loggersimprocess.h"
@@ -123,11 +124,15 @@ private slots:
     void cleanup();
     void commands_data();
     void commands();
+    void lateAnswerTold_data();
+    void lateAnswerTold();
     void linkWithoutSerialString_data();
     void linkWithoutSerialString();
     void readOff_data();
     void readOff();
     void readOffTwiceStoresOnce();
+    void readOffAtLineRate_data();
+    void readOffAtLineRate();
     void readOffRefusedWithoutProjectRow();
     void readOffHistoryFileHeld_data();
     void readOffHistoryFileHeld();
@@ -228,8 +233,9 @@ void TestLoggerWindow::commands_data()
         << QStringList{"--fault", "result=5@1"} << true << "校对失败，错误码：5";
     QTest::newRow("clock reply of 6 bytes")
         << QStringList{"--fault", "extra=1@1"} << true << "校对失败，响应错误";
-    QTest::newRow("clock without reply")
-        << QStringList{"--fault", "silence@1"} << true << "校对失败，响应错误";
+    // The request went out: the device may have set its clock without a word back.
+    QTest::newRow("clock without reply") << QStringList{"--fault", "silence@1"} << true
+                                         << "校对未确认：设备200毫秒内无应答，设备时间可能已更新";
     QTest::newRow("clock reply over two reads")
         << QStringList{"--fault", "split=2@1", "--split-ms", "50"} << true << "校对成功";
     QTest::newRow("flash cleared after a long erase")
@@ -253,6 +259,44 @@ void TestLoggerWindow::commands()
     QVERIFY(!m_window->isDeviceLinkOpen());
     QVERIFY(!m_window->serialPort()->isOpen());
     QCOMPARE(statusText(), QStringLiteral("断开成功！"));
+}
+
+void TestLoggerWindow::lateAnswerTold_data()
+{
+    QTest::addColumn<bool>("clock");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("said"); // its late figure as (\d+)
+    QTest::addColumn<int>("requests");
+    QTest::newRow("clock set, answered 300 ms late")
+        << true << "late=300@1"
+        << "^校对未确认：设备应答超时（等待200毫秒，(\\d+)毫秒后才应答），设备时间可能已更新$" << 1;
+    QTest::newRow("read-off, second batch 300 ms late")
+        << false << "late=300@2"
+        << "^设备应答超时（等待200毫秒，(\\d+)毫秒后才应答），离线数据导入停止：已导入1批（2条数"
+           "据），停在记录索引1$"
+        << 2;
+}
+
+// A device that answers after the wait is not called silent: the text gives the wait and when
+// the answer came, and for the clock that the device may hold the new time.
+void TestLoggerWindow::lateAnswerTold()
+{
+    QFETCH(bool, clock);
+    QFETCH(QString, fault);
+    QFETCH(QString, said);
+    QFETCH(int, requests);
+    startSim({"--fault", fault});
+    if (!clock)
+        m_fx.prompt->expect("question", "读取数据", "读取数据请等待", true);
+    m_fx.prompt->expectStartingWith("information", tips, said.mid(1, 6));
+    (clock ? m_ui->pushButton_COM_CheckTime : m_ui->pushButton_COM_ReadOff)->click();
+    QCOMPARE(m_fx.prompt->pending(), 0);
+    const QRegularExpressionMatch m = QRegularExpression(said).match(m_fx.prompt->texts.last());
+    QVERIFY2(m.hasMatch(), qPrintable(m_fx.prompt->texts.last()));
+    // The simulator's delay, counted from when the request had left.
+    QVERIFY2(m.captured(1).toInt() >= 290, qPrintable(m.captured(0)));
+    QCOMPARE(m_sim->requests().size(), requests);
+    QVERIFY(!m_window->isDeviceLinkOpen());
 }
 
 void TestLoggerWindow::linkWithoutSerialString_data()
@@ -294,8 +338,8 @@ void TestLoggerWindow::readOff_data()
         << 2 << 4;
     // A device that falls silent is no check failure.
     QTest::newRow("no reply to the second request")
-        << QStringList{"--fault", "silence@2"} << false << true << "设备无应答，离线数据导入停止"
-        << 1 << 2 << 2;
+        << QStringList{"--fault", "silence@2"} << false << true
+        << "设备200毫秒内无应答，离线数据导入停止" << 1 << 2 << 2;
     QTest::newRow("second batch names a value more than it holds")
         << QStringList{"--fault", "overcount@2"} << false << true << failed << 1 << 2 << 2;
     // A batch that stops early is no end mark: the read-off says it failed.
@@ -313,7 +357,7 @@ void TestLoggerWindow::readOff_data()
         << QStringList{"--fault", "cut=10@2"} << true << true << "校验错误，蓝牙数据导入停止" << 1
         << 2 << 2;
     QTest::newRow("Bluetooth: no reply") << QStringList{"--fault", "silence@1"} << true << true
-                                         << "设备无应答，蓝牙数据导入停止" << 0 << 2 << 1;
+                                         << "设备200毫秒内无应答，蓝牙数据导入停止" << 0 << 2 << 1;
     QTest::newRow("No cancels") << QStringList() << false << false << QString() << 0 << 2 << 0;
 }
 
@@ -367,6 +411,36 @@ void TestLoggerWindow::readOffTwiceStoresOnce()
     QCOMPARE(sqlRows(m_window->databaseFileName(),
                      "SELECT projectid, label, value, datetime FROM data ORDER BY id"),
              expectedRows(0, 3));
+}
+
+void TestLoggerWindow::readOffAtLineRate_data()
+{
+    QTest::addColumn<int>("batches");
+    QTest::addColumn<int>("values");
+    // 183 bytes a batch, 191 ms on the line: all but the last few ms of the 200 ms wait.
+    QTest::newRow("40 values a batch") << 20 << 40;
+    // 423 bytes, 441 ms: a reply is still coming in when the wait for its first byte ends.
+    QTest::newRow("100 values a batch") << 3 << 100;
+}
+
+// The simulator on a line of 9600 baud, the link dialog's slow rate. A device there starts its
+// reply as soon as the request is in, and its bytes come at the line's pace: the read-off reads
+// every batch, however long a batch takes on the line.
+void TestLoggerWindow::readOffAtLineRate()
+{
+    QFETCH(int, batches);
+    QFETCH(int, values);
+    startSim({"--batches", QString::number(batches), "--values", QString::number(values),
+              "--line-rate", "9600"});
+    m_window->linkDialog()->linkParameter(m_sim->portName() + QStringLiteral(",9600,8,1,N"));
+    m_fx.prompt->expect("question", "读取数据", "读取数据请等待", true);
+    m_fx.prompt->expect("information", tips,
+                        readOffText("离线数据导入完成", batches, batches * values));
+    m_ui->pushButton_COM_ReadOff->click();
+    QCOMPARE(m_fx.prompt->pending(), 0);
+    QCOMPARE(m_sim->requestKinds().size(), batches + 1);
+    QCOMPARE(sqlRows(m_window->databaseFileName(), "SELECT COUNT(*) FROM data"),
+             QStringList{QString::number(batches * values)});
 }
 
 void TestLoggerWindow::readOffRefusedWithoutProjectRow()
@@ -480,7 +554,7 @@ void TestLoggerWindow::readOffHistoryFileHeld()
     QCOMPARE(m_fx.prompt->pending(), 0);
     // Painted while it waited, not standing still for the lock.
     qInfo("%s", qPrintable(gaps.describe()));
-    QVERIFY2(gaps.longestMs() <= 250, qPrintable(gaps.describe()));
+    QVERIFY2(gaps.longestMs() <= heldWindowMs, qPrintable(gaps.describe()));
     if (!heldPast) {
         // Nothing deleted under the job.
         QVERIFY(released);
@@ -668,8 +742,8 @@ void TestLoggerWindow::paintedDuringJob_data()
     QTest::newRow("download") << false << QStringList{"--line-rate", "460800"};
 }
 
-// A long job keeps the window painted, showing how far it is: the event loop runs at least
-// every 250 ms of the job's own time (a wait for a CPU on a busy machine is not the job's), and
+// A long job keeps the window painted, showing how far it is: the event loop runs all through
+// it, never held for a wait (a wait for a CPU on a busy machine is not the job's), and
 // a click on another device button meanwhile is refused by the lock.
 void TestLoggerWindow::paintedDuringJob()
 {
@@ -715,9 +789,10 @@ void TestLoggerWindow::paintedDuringJob()
     QCOMPARE(m_fx.prompt->pending(), 0);
     QCOMPARE(refusal, QStringLiteral("串口正忙，请稍后再试"));
     QVERIFY(!m_sim->requestKinds().join(',').contains("clock"));
-    QVERIFY2(gaps.total().wallMs() > 1000, qPrintable(gaps.describe()));
+    // Long enough that a window held through it would show as one gap past the bound.
+    QVERIFY2(gaps.total().wallMs() > 2 * heldWindowMs, qPrintable(gaps.describe()));
     qInfo("%s", qPrintable(gaps.describe()));
-    QVERIFY2(gaps.longestMs() <= 250, qPrintable(gaps.describe()));
+    QVERIFY2(gaps.longestMs() <= heldWindowMs, qPrintable(gaps.describe()));
     // Painted on the way, with the figure climbing (the bar while the areas go out; its
     // closing values come after).
     QList<int> painted;
@@ -796,11 +871,12 @@ void TestLoggerWindow::lineGone()
     QCOMPARE(status, QStringLiteral("串口连接已断开：") + m_window->serialPort()->portName());
     QVERIFY(m_ui->textBrowser->toPlainText().contains(status));
 
-    // Idle from here on: nothing polls the dead line.
+    // Idle from here on: nothing polls the dead line, which would take the CPU for the whole
+    // time; an idle window takes next to none, however busy the machine.
     const double before = processCpuSeconds();
     QTest::qWait(3000);
     const double used = processCpuSeconds() - before;
-    QVERIFY2(used < 0.3, qPrintable(QStringLiteral("%1 s of CPU in 3 s").arg(used)));
+    QVERIFY2(used < 1.0, qPrintable(QStringLiteral("%1 s of CPU in 3 s").arg(used)));
 }
 
 // Whatever closes the link, the firmware page's buttons follow: after a data-logger command

@@ -1,76 +1,29 @@
 // linerelay: two serial lines joined, each direction paced as a real line of the given rate.
 
+#include "simlinepacer.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSerialPort>
-#include <QTimer>
-#include <QVector>
 #include <cstdio>
-#include <memory>
 
 namespace {
 
-// One direction of the line: a byte is passed on once its last bit would have arrived, bytes
-// back to back keep one character time apart, and a byte waiting never holds up the other way.
+// One direction of the line, paced on its own: a byte waiting never holds up the other way.
 class PacedDirection
 {
 public:
-    PacedDirection(QSerialPort *from, QSerialPort *to, qint64 byteNs, const QElapsedTimer *clock)
+    PacedDirection(QSerialPort *from, QSerialPort *to, qint64 rate, qint64 characterBits)
         : m_from(from)
-        , m_to(to)
-        , m_byteNs(byteNs)
-        , m_clock(clock)
+        , m_pacer(to, rate, characterBits)
     {
-        m_pump.setTimerType(Qt::PreciseTimer);
-        m_pump.setInterval(1);
-        QObject::connect(&m_pump, &QTimer::timeout, [this] { pump(); });
-        QObject::connect(m_from, &QSerialPort::readyRead, [this] { take(); });
+        QObject::connect(m_from, &QSerialPort::readyRead,
+                         [this] { m_pacer.send(m_from->readAll()); });
     }
 
 private:
-    void take()
-    {
-        const QByteArray bytes = m_from->readAll();
-        const qint64 now = m_clock->nsecsElapsed();
-        // The line is busy until its last byte has gone; new bytes start after it.
-        qint64 due = qMax(now, m_lineFreeNs);
-        for (char c : bytes) {
-            due += m_byteNs;
-            m_bytes.append(c);
-            m_due.append(due);
-        }
-        m_lineFreeNs = due;
-        if (!m_bytes.isEmpty() && !m_pump.isActive())
-            m_pump.start();
-        pump();
-    }
-
-    void pump()
-    {
-        // A late timer passes on every byte due by now at once: the pace never falls behind.
-        const qint64 now = m_clock->nsecsElapsed();
-        int n = 0;
-        while (n < m_due.size() && m_due.at(n) <= now)
-            ++n;
-        if (n > 0) {
-            m_to->write(m_bytes.left(n));
-            m_to->flush();
-            m_bytes.remove(0, n);
-            m_due.remove(0, n);
-        }
-        if (m_bytes.isEmpty())
-            m_pump.stop();
-    }
-
     QSerialPort *m_from;
-    QSerialPort *m_to;
-    qint64 m_byteNs;
-    const QElapsedTimer *m_clock;
-    QByteArray m_bytes;
-    QVector<qint64> m_due; // when each waiting byte has arrived in full (ns on m_clock)
-    qint64 m_lineFreeNs = 0;
-    QTimer m_pump;
+    SimLinePacer m_pacer;
 };
 
 } // namespace
@@ -114,11 +67,8 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 byteNs = characterBits * 1000000000 / rate;
-    PacedDirection forth(&first, &second, byteNs, &clock);
-    PacedDirection back(&second, &first, byteNs, &clock);
+    PacedDirection forth(&first, &second, rate, characterBits);
+    PacedDirection back(&second, &first, rate, characterBits);
     std::printf("linerelay ready serial %s %s %lld\n", qPrintable(first.portName()),
                 qPrintable(second.portName()), static_cast<long long>(rate));
     std::fflush(stdout);

@@ -72,10 +72,16 @@ LoggerDevice::LoggerDevice(QSerialPort *port, LoggerOptions options)
     , m_options(std::move(options))
     , m_fw(QByteArray("loggersim 1.0", 14), m_options.fwDumpPath)
     , m_outbox([this](const QByteArray &bytes, int) {
+        if (m_line) {
+            m_line->send(bytes);
+            return;
+        }
         m_port->write(bytes);
         m_port->flush();
     })
 {
+    if (m_options.lineRate > 0)
+        m_line = std::make_unique<SimLinePacer>(m_port, m_options.lineRate);
     if (!m_options.logPath.isEmpty())
         m_log.open(m_options.logPath);
     m_resync.setSingleShot(true);
@@ -167,13 +173,16 @@ void LoggerDevice::handle(const QByteArray &request)
     if (fault(LoggerFault::Pair))
         reply.append(m_fw.versionReply());
     log(QStringLiteral("reply %1 %2").arg(m_request).arg(QString::fromLatin1(reply.toHex())));
+    // The device answers once the request's last byte has reached it over its line.
     const LoggerFault *late = fault(LoggerFault::Late);
     const int lateMs = (late ? late->value : 0) + lineMs(request.size());
     if (const LoggerFault *f = fault(LoggerFault::Split)) {
-        send(reply.left(f->value), lateMs);
-        send(reply.mid(f->value), m_options.splitMs);
+        const QByteArray head = reply.left(f->value);
+        m_outbox.send(head, lateMs);
+        // The pause falls after the first piece has gone out on the line.
+        m_outbox.send(reply.mid(f->value), lineMs(head.size()) + m_options.splitMs);
     } else {
-        send(reply, lateMs);
+        m_outbox.send(reply, lateMs);
     }
 }
 
@@ -311,9 +320,4 @@ int LoggerDevice::lineMs(qint64 bytes) const
     if (m_options.lineRate <= 0)
         return 0;
     return int((bytes * 10 * 1000 + m_options.lineRate - 1) / m_options.lineRate);
-}
-
-void LoggerDevice::send(const QByteArray &bytes, int delayMs)
-{
-    m_outbox.send(bytes, delayMs + lineMs(bytes.size()));
 }

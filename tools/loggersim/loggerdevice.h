@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fwuploadpeer.h"
+#include "simlinepacer.h"
 #include "simlog.h"
 #include "simoutbox.h"
 
@@ -10,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <memory>
 
 class QSerialPort;
 
@@ -57,8 +59,8 @@ struct LoggerOptions
     qint64 firstSeconds = 1000000;
     int stepSeconds = 10;
     int splitMs = 100;    // pause between the two pieces of a split reply
-    // Baud rate of the line the device pretends to sit on: a reply goes out once the request
-    // would have arrived and leaves at that pace. 0: as fast as the pty.
+    // Baud rate of the line the device pretends to sit on: a reply starts once the request
+    // would have arrived and goes out byte by byte at that pace. 0: as fast as the pty.
     int lineRate = 0;
     QString logPath;
     QString dumpPath;   // memory image, written after every command frame
@@ -94,7 +96,6 @@ private:
     QByteArray readReply(const QByteArray &request, int status);
     QByteArray commandReply(const QByteArray &request, int result);
     QByteArray fwReply(const QByteArray &request);
-    void send(const QByteArray &bytes, int delayMs);
     // Milliseconds bytes take on the line at its rate; 0 without one.
     int lineMs(qint64 bytes) const;
     void log(const QString &line);
@@ -110,5 +111,7 @@ private:
     QMap<int, QByteArray> m_memory;
     // The controller's side of FW uploads.
     FwUploadPeer m_fw;
+    // The replies' pace on a line of lineRate; none without one.
+    std::unique_ptr<SimLinePacer> m_line;
     SimOutbox m_outbox;
 };

@@ -69,8 +69,8 @@ int main(int argc, char *argv[])
                                      QStringLiteral("ms"), QStringLiteral("100"));
     const QCommandLineOption lineRate(
         QStringLiteral("line-rate"),
-        QStringLiteral("Answer at the pace of a line of this baud rate: a reply goes out once\n"
-                       "the request would have arrived, and takes its own time (default: at once)"),
+        QStringLiteral("Answer at the pace of a line of this baud rate: a reply starts once the\n"
+                       "request would have arrived and goes out byte by byte (default: at once)"),
         QStringLiteral("baud"), QStringLiteral("0"));
     const QCommandLineOption log(QStringLiteral("log"),
                                  QStringLiteral("One line per request and per reply"),

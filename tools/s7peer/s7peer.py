@@ -9,6 +9,8 @@ blocks 1 to 9, MEMORY_BYTES each, byte i of area a (data block d) preset to
 (7 * i + 13 * d + a) & 0xFF; other data blocks do not exist.
 
 Faults (--fault): none; late (the first --late-count read replies come --delay s late);
+late-write (the first --late-count write jobs are applied at once, their replies --delay s late,
+as a controller whose server stalls once the request is in);
 split (every reply in three segments); stale (before each job's reply, the previous reply
 again); silent (no answer to read and write jobs); refuse-cotp; refuse-setup.
 """
@@ -96,7 +98,8 @@ class Peer:
                     try:
                         if is_job and self.args.fault == "stale" and previous is not None:
                             conn.sendall(previous)
-                        if is_read and self.args.fault == "late" and self.late_left > 0:
+                        late = "late" if is_read else "late-write"
+                        if is_job and self.args.fault == late and self.late_left > 0:
                             self.late_left -= 1
                             time.sleep(self.args.delay)
                         self.send(conn, data)
@@ -209,7 +212,7 @@ class Peer:
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--fault", default="none",
-                        choices=["none", "late", "split", "stale", "silent",
+                        choices=["none", "late", "late-write", "split", "stale", "silent",
                                  "refuse-cotp", "refuse-setup"])
     parser.add_argument("--pdu", type=int, default=240)
     parser.add_argument("--delay", type=float, default=2.5)
