@@ -4,7 +4,6 @@
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QSerialPortInfo>
 
 #ifdef Q_OS_UNIX
 #include <poll.h>
@@ -114,8 +113,10 @@ bool DeviceLink::lineGone() const
     p.events = POLLIN | POLLOUT;
     if (p.fd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
         return true;
-    const QSerialPortInfo info(*m_port);
-    return !info.systemLocation().isEmpty() && !QFileInfo::exists(info.systemLocation());
+    // An adapter pulled out takes its device file with it.
+    const QString name = m_port->portName();
+    return !QFileInfo::exists(name.startsWith(QLatin1Char('/')) ? name
+                                                                : QStringLiteral("/dev/") + name);
 #else
     // The system says a resource error only for a device that went away.
     return true;
