@@ -305,30 +305,30 @@ int DeviceLink::exchange(const QByteArray &frame, QByteArray *reply, int timeout
 {
     if (!sendRequest(frame))
         return -1;
-    return awaitReply(reply, timeoutMs, replyLength, pieceTimeoutMs);
+    QByteArray received;
+    const int result = awaitReply(&received, timeoutMs, replyLength, pieceTimeoutMs);
+    if (result == 0)
+        *reply = received;
+    return result;
 }
 
 int DeviceLink::awaitReply(QByteArray *reply, int timeoutMs, const ReplyLength &replyLength,
                            int pieceTimeoutMs)
 {
-    if (!isOpen())
-        return -1;
     const int pieceMs = pieceTimeoutMs < 0 ? timeoutMs : pieceTimeoutMs;
-    QByteArray received;
+    QByteArray received = *reply;
     while (true) {
-        if (!waitForBytes(received.isEmpty() ? timeoutMs : pieceMs)) {
+        const int needed = replyLength && !received.isEmpty() ? replyLength(received) : 0;
+        if (needed > 0 && received.size() >= needed)
+            break;
+        if (!isOpen() || !waitForBytes(received.isEmpty() ? timeoutMs : pieceMs)) {
             if (received.isEmpty())
                 return -1;
             break;
         }
         received.append(m_port->readAll());
-        if (received.isEmpty()) {
+        if (received.isEmpty())
             qCDebug(lcDevice) << "waitForReadyRead data ";
-            continue;
-        }
-        const int needed = replyLength ? replyLength(received) : 0;
-        if (needed > 0 && received.size() >= needed)
-            break;
     }
     *reply = received;
     return 0;

@@ -87,7 +87,8 @@ public:
     int exchange(const QByteArray &frame, QByteArray *reply, int timeoutMs,
                  const ReplyLength &replyLength, int pieceTimeoutMs = -1);
     // The reading half of exchange: the next reply to the request already sent, awaited as
-    // exchange awaits it, without writing anything.
+    // exchange awaits it, without writing anything. reply may hold its first bytes already
+    // (read together with what came before it); -1 when it holds none and nothing came.
     int awaitReply(QByteArray *reply, int timeoutMs, const ReplyLength &replyLength,
                    int pieceTimeoutMs = -1);
     // Drops the input waiting, which answers no request of this one, and writes frame; false

@@ -60,17 +60,22 @@ RecordReadOff::Result RecordReadOff::run(quint32 firstIndex, int projectId)
         QByteArray reply;
         int exchanged = m_exchange(readRecordsFrame(index), &reply);
         // A checked batch of another record is stray (a frame left on the line, another
-        // device's): none of it is stored and its next index is not followed.
-        for (int strays = 0;
-             judgeRecords(reply) == RecordsReply::Batch && !answers(parseBatch(reply), index);) {
-            result.strayIndex = parseBatch(reply).index;
+        // device's): none of it is stored and its next index is not followed. What came behind
+        // it in the same read is the start of the answer.
+        for (int strays = 0;;) {
+            const int length = recordsReplyLength(reply);
+            const QByteArray first
+                = length > 0 && reply.size() > length ? reply.left(length) : reply;
+            if (judgeRecords(first) != RecordsReply::Batch || answers(parseBatch(first), index))
+                break;
+            result.strayIndex = parseBatch(first).index;
             qCDebug(lcDevice) << "records reply of index" << result.strayIndex << "while" << index
-                              << "was asked, dropped:" << reply.toHex(' ');
+                              << "was asked, dropped:" << first.toHex(' ');
             if (!m_await || ++strays > maxStrayReplies) {
                 result.outcome = Outcome::Stray;
                 return result;
             }
-            reply.clear();
+            reply = reply.mid(first.size());
             exchanged = m_await(&reply);
             if (reply.isEmpty() && exchanged != linkLost) {
                 result.outcome = Outcome::Stray;

@@ -22,7 +22,8 @@ public:
     // linkLost when the link is gone after the exchange (whatever part of a reply came).
     using Exchange = std::function<int(const QByteArray &frame, QByteArray *reply)>;
     static constexpr int linkLost = -2;
-    // Reads the next reply to the request already sent, without writing: as Exchange.
+    // Reads the next reply to the request already sent, without writing: as Exchange; reply
+    // may hold its first bytes already.
     using Await = std::function<int(QByteArray *reply)>;
     // Replies for other records than the one asked for that a request waits past for its own
     // answer; one more stops the read-off (a line that repeats old frames without end).

@@ -356,15 +356,16 @@ void TestDataLoggerProtocol::readOffStopsAtRefusedBatch()
 
 void TestDataLoggerProtocol::readOffDropsStrayBatch_data()
 {
-    // What comes after the request for index 1 (the first batch answers index 0): "S" a stray
-    // batch of index 9999, "A" the answer, "-" silence; awaited: the read-off may wait past a
-    // stray for the answer.
+    // What comes after the request for index 1 (the first batch answers index 0), read by read:
+    // "S" a stray batch of index 9999, "A" the answer, "C" both in one read, "-" silence;
+    // awaited: the read-off may wait past a stray for the answer.
     QTest::addColumn<QString>("after");
     QTest::addColumn<bool>("awaited");
     QTest::addColumn<RecordReadOff::Outcome>("outcome");
     QTest::addColumn<int>("batches");
     using O = RecordReadOff::Outcome;
     QTest::newRow("stray, then the answer") << "SA" << true << O::End << 2;
+    QTest::newRow("stray and the answer in one read") << "C" << true << O::End << 2;
     QTest::newRow("four strays, then the answer") << "SSSSA" << true << O::End << 2;
     QTest::newRow("stray, then silence") << "S-" << true << O::Stray << 1;
     QTest::newRow("five strays") << "SSSSSA" << true << O::Stray << 1;
@@ -384,9 +385,10 @@ void TestDataLoggerProtocol::readOffDropsStrayBatch()
     SQLiteHandler handler;
     QVERIFY(handler.openDatabase(file));
     const QByteArray stray = recordsReply(9999, 2000000000, 0, 7, 1, {0xDEAD, 0xDEAD}, 9999);
+    const QByteArray answer = recordsReply(2, 1, 0, 7, 3, {20, 21}, 1);
     QList<QByteArray> line;
     for (const QChar c : after)
-        line << (c == 'S' ? stray : c == 'A' ? recordsReply(2, 1, 0, 7, 3, {20, 21}, 1) : "");
+        line << (c == 'S' ? stray : c == 'A' ? answer : c == 'C' ? stray + answer : "");
     QList<QByteArray> frames;
     RecordReadOff readOff(
         [&](const QByteArray &frame, QByteArray *reply) {
@@ -402,7 +404,11 @@ void TestDataLoggerProtocol::readOffDropsStrayBatch()
         &handler);
     if (awaited) {
         readOff.setAwait([&](QByteArray *reply) {
-            *reply = line.isEmpty() ? QByteArray() : line.takeFirst();
+            // What it holds already may be the whole answer.
+            if (recordsReplyLength(*reply) > 0 && reply->size() >= recordsReplyLength(*reply))
+                return 0;
+            if (!line.isEmpty())
+                reply->append(line.takeFirst());
             return reply->isEmpty() ? -1 : 0;
         });
     }
