@@ -1,10 +1,10 @@
 // The firmware page over the serial link, against the controller side of the device simulator
 // and against the firmware-controller simulator, each on a socat pty, at the page's own waits:
-// whole uploads in one firmware exchange, the controller's faults and late answers, a window
-// that stays painted through a long upload, reboot and version packets, connect and disconnect
-// around a data-logger command, the serial lock and a link not connected; an image that stays
-// what it was at the start whatever the user or the disk does meanwhile, and a quit that stops
-// an upload.
+// whole uploads in one firmware exchange, the controller's faults and late answers, a burst of
+// requests that fills the line's buffer, a window that stays painted through a long upload,
+// reboot and version packets, connect and disconnect around a data-logger command, the serial
+// lock and a link not connected; an image that stays what it was at the start whatever the user
+// or the disk does meanwhile, and a quit that stops an upload.
 #include "dialogsetlink.h"
 #include "firmwaretesting.h"
 #include "fwctrlsimprocess.h"

@@ -3,8 +3,10 @@
 // OS uploads, reboot and version packets, replies in the log, the broker going away and coming
 // late, the channel buttons and a language switch; an image that stays what it was at the start
 // whatever the user or the disk does meanwhile, a controller that stops asking, a quit during an
-// upload, and the client going with the window; against the firmware-controller simulator on
-// the broker, a second start or another packet for the controller refused while an upload runs.
+// upload, block requests that no upload of the user's asked for (retained on the topic, or sent
+// while none runs), and the client going with the window; against the firmware-controller
+// simulator on the broker, a second start or another packet for the controller refused while an
+// upload runs.
 #include "firmwaretesting.h"
 #include "fwctrlsimprocess.h"
 #include "fwpacket.h"

@@ -1,9 +1,9 @@
 // The window's data-logger page against the data-logger simulator on a socat pty pair, at the
-// program's own time-outs: the commands and their boxes, the read-off into the history database,
-// the memory-image download (on a line paced at 9600 baud too), the window kept painted through
-// both, a line that goes away, the
-// firmware page's buttons after the link closed, and the serial lock that refuses a second
-// device operation.
+// program's own time-outs: the commands and their boxes, the read-off into the history database
+// (a stray batch on the line among its answers too), the memory-image download (on a line paced
+// at 9600 baud too), the window kept painted through both, a line that goes away, the firmware
+// page's buttons after the link closed, and the serial lock that refuses a second device
+// operation.
 #include "dialogsetlink.h"
 #include "loggerimagedownload.h"
 #include "loggersimprocess.h"
