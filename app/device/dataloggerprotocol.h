@@ -58,6 +58,9 @@ RecordsReply judgeRecords(const QByteArray &reply);
 
 struct RecordBatch
 {
+    // The record index the batch answers, low 16 bits (bytes 7-8, under the check): a batch
+    // that answers another request than the one sent is none of this read-off's records.
+    quint16 index = 0;
     quint32 nextIndex = 0;
     qint64 msecsSinceEpoch = 0;
     quint8 areaCode = 0;
@@ -66,6 +69,8 @@ struct RecordBatch
 };
 // The fields of a reply judged a Batch.
 RecordBatch parseBatch(const QByteArray &reply);
+// Whether a batch is the answer to the request for record index asked.
+bool answers(const RecordBatch &batch, quint32 asked);
 // The area name that begins a stored value's label; empty for codes without one.
 QString areaName(int code);
 // One row of the table "data" per value: projectid, label, datetime, value (signed 32 bits).

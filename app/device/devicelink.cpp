@@ -3,6 +3,11 @@
 #include "devicelog.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcDevice, "morvelin.device", QtInfoMsg)
 
@@ -96,6 +101,28 @@ DeviceLink::~DeviceLink()
     QObject::disconnect(m_errorConnection);
 }
 
+bool DeviceLink::lineGone() const
+{
+    if (!m_port->isOpen())
+        return true;
+#ifdef Q_OS_UNIX
+    // A hung-up terminal (a pty whose other end closed, an adapter pulled out) reports so to
+    // poll; a full output buffer does not.
+    pollfd p{};
+    p.fd = int(m_port->handle());
+    p.events = POLLIN | POLLOUT;
+    if (p.fd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return true;
+    // An adapter pulled out takes its device file with it.
+    const QString name = m_port->portName();
+    return !QFileInfo::exists(name.startsWith(QLatin1Char('/')) ? name
+                                                                : QStringLiteral("/dev/") + name);
+#else
+    // The system says a resource error only for a device that went away.
+    return true;
+#endif
+}
+
 void DeviceLink::onPortError(QSerialPort::SerialPortError error)
 {
     // Qt reports a read error only when a line that signalled data gave none: a hung-up line
@@ -104,10 +131,18 @@ void DeviceLink::onPortError(QSerialPort::SerialPortError error)
         return;
     if (!m_port->isOpen())
         return;
+    if (!lineGone()) {
+        // Most often the output buffer is full (EAGAIN): the bytes stay queued in the port.
+        qCDebug(lcDevice) << "serial line busy:" << m_port->portName() << error
+                          << m_port->errorString();
+        m_port->clearError();
+        return;
+    }
     // The error text of a hung-up line is often a stale one; it goes to the log only.
     qCDebug(lcDevice) << "serial line gone:" << m_port->portName() << error
                       << m_port->errorString();
     m_port->close();
+    m_lost = true;
     if (m_lossHandler)
         m_lossHandler();
 }
@@ -133,6 +168,7 @@ bool DeviceLink::open(const DeviceLinkSettings &settings)
         m_port->setParity(settings.parity);
     m_port->setFlowControl(QSerialPort::NoFlowControl);
     m_lineClear = QDeadlineTimer(0);
+    m_lost = false;
     return m_port->open(QIODevice::ReadWrite);
 }
 
@@ -145,20 +181,53 @@ void DeviceLink::close()
 
 int DeviceLink::sendingMs() const
 {
-    return int(m_lineClear.remainingTime());
+    const int onLine = int(m_lineClear.remainingTime());
+    if (!isOpen() || m_port->bytesToWrite() == 0)
+        return onLine;
+    // Bytes the line has not taken yet have not begun their way.
+    return qMax(onLine, lineTimeMs(m_port->bytesToWrite(), m_port->baudRate(QSerialPort::Output),
+                                   m_port->dataBits(), m_port->parity(), m_port->stopBits()));
+}
+
+bool DeviceLink::drainOutput()
+{
+    if (!isOpen())
+        return false;
+    const qint64 waiting = m_port->bytesToWrite();
+    if (waiting == 0)
+        return true;
+    const QDeadlineTimer deadline(lineTimeMs(waiting, m_port->baudRate(QSerialPort::Output),
+                                             m_port->dataBits(), m_port->parity(),
+                                             m_port->stopBits())
+                                  + drainMarginMs);
+    while (isOpen() && m_port->bytesToWrite() > 0) {
+        if (deadline.hasExpired()) {
+            qCDebug(lcDevice) << "serial line took no bytes:" << m_port->bytesToWrite()
+                              << "waiting";
+            return false;
+        }
+        const qint64 left = qMax<qint64>(1, deadline.remainingTime());
+        m_port->waitForBytesWritten(int(qMin<qint64>(left, waitSliceMs)));
+        if (m_waitHook)
+            m_waitHook();
+    }
+    return isOpen();
 }
 
 bool DeviceLink::write(const QByteArray &packet)
 {
     if (!isOpen())
         return false;
-    if (m_port->write(packet) != packet.size()) {
+    if (!drainOutput() || m_port->write(packet) != packet.size()) {
         qCDebug(lcDevice) << "Failed to write data to serial port.";
         m_port->close();
         return false;
     }
-    // Out now rather than at the next wait, which may not come before the reader needs it.
+    // Out now rather than at the next wait, which may not come before the reader needs it. What
+    // a full line does not take now stays queued in the port and goes at the next wait.
     m_port->flush();
+    if (!isOpen())
+        return false;
     // The bytes queue behind what is still going out.
     const int onLine = lineTimeMs(packet.size(), m_port->baudRate(QSerialPort::Output),
                                   m_port->dataBits(), m_port->parity(), m_port->stopBits());
@@ -247,24 +316,31 @@ int DeviceLink::exchange(const QByteArray &frame, QByteArray *reply, int timeout
 {
     if (!sendRequest(frame))
         return -1;
-    const int pieceMs = pieceTimeoutMs < 0 ? timeoutMs : pieceTimeoutMs;
     QByteArray received;
+    const int result = awaitReply(&received, timeoutMs, replyLength, pieceTimeoutMs);
+    if (result == 0)
+        *reply = received;
+    return result;
+}
+
+int DeviceLink::awaitReply(QByteArray *reply, int timeoutMs, const ReplyLength &replyLength,
+                           int pieceTimeoutMs)
+{
+    const int pieceMs = pieceTimeoutMs < 0 ? timeoutMs : pieceTimeoutMs;
+    QByteArray received = *reply;
     while (true) {
-        if (!waitForBytes(received.isEmpty() ? timeoutMs : pieceMs)) {
+        const int needed = replyLength && !received.isEmpty() ? replyLength(received) : 0;
+        if (needed > 0 && received.size() >= needed)
+            break;
+        if (!isOpen() || !waitForBytes(received.isEmpty() ? timeoutMs : pieceMs)) {
             if (received.isEmpty())
                 return -1;
             break;
         }
         received.append(m_port->readAll());
-        if (received.isEmpty()) {
+        if (received.isEmpty())
             qCDebug(lcDevice) << "waitForReadyRead data ";
-            continue;
-        }
-        const int needed = replyLength ? replyLength(received) : 0;
-        if (needed > 0 && received.size() >= needed)
-            break;
     }
     *reply = received;
     return 0;
 }
-

@@ -63,12 +63,17 @@ public:
 
     QSerialPort *port() const { return m_port; }
     bool isOpen() const;
+    // The port was closed because its line went away; until the next open.
+    bool lost() const { return m_lost; }
     // Clears and closes an open port first, then opens it read-write with the settings.
     bool open(const DeviceLinkSettings &settings);
     void close();
 
     // A resource error, or a read error (the line gave nothing though it said it was ready),
-    // means the line is gone: the port is closed and handler told, so nothing polls a dead line.
+    // on a line that is gone (hung up, its device file removed) closes the port and tells
+    // handler, so nothing polls a dead line. On a line still there the same errors are passing
+    // (a full output buffer is "Resource temporarily unavailable"): the error is cleared and
+    // the bytes go out once the line takes them.
     void setLossHandler(LossHandler handler) { m_lossHandler = std::move(handler); }
     // Called at the start of every wait and every waitSliceMs while it lasts; empty: none.
     void setWaitHook(WaitHook hook) { m_waitHook = std::move(hook); }
@@ -81,11 +86,24 @@ public:
     // then closed) or nothing came.
     int exchange(const QByteArray &frame, QByteArray *reply, int timeoutMs,
                  const ReplyLength &replyLength, int pieceTimeoutMs = -1);
+    // The reading half of exchange: the next reply to the request already sent, awaited as
+    // exchange awaits it, without writing anything. reply may hold its first bytes already
+    // (read together with what came before it); -1 when it holds none and nothing came.
+    int awaitReply(QByteArray *reply, int timeoutMs, const ReplyLength &replyLength,
+                   int pieceTimeoutMs = -1);
     // Drops the input waiting, which answers no request of this one, and writes frame; false
     // when the port is closed or the write fails.
     bool sendRequest(const QByteArray &frame);
-    // Writes at once, without waiting for a reply: for packets sent during a hand-over.
+    // Writes at once, without waiting for a reply: for packets sent during a hand-over. What
+    // was written before must have left the port first: a far end that reads slowly, or a
+    // burst of requests answered back to back, fills the line's buffer, and nothing is queued
+    // behind bytes still waiting there. False when the port is closed, the write fails or the
+    // line took nothing for drainMarginMs past the line time of what waits (the port is then
+    // closed).
     bool write(const QByteArray &packet);
+    // How long the line may take up what was written beyond its line time before a write
+    // counts as failed (ms): a pty whose reader is busy, a USB adapter's buffer.
+    static constexpr int drainMarginMs = 5000;
     // How long what was written is still on its way out at the port's rate and framing (ms);
     // 0 once the last byte has left.
     int sendingMs() const;
@@ -114,6 +132,11 @@ private:
     bool waitForBytes(int timeoutMs);
     void dropWaitingInput();
     void onPortError(QSerialPort::SerialPortError error);
+    // The line hung up or its device file is gone; false while it may still carry bytes.
+    bool lineGone() const;
+    // Waits until the port holds nothing more to write; false when the line does not take it
+    // within the line time of what waits plus drainMarginMs, or the port closed.
+    bool drainOutput();
 
     QSerialPort *m_port;
     QMetaObject::Connection m_errorConnection;
@@ -123,4 +146,5 @@ private:
     QDeadlineTimer m_lineClear{0};
     // When the last byte written left the line, kept when an answer clears m_lineClear.
     QDeadlineTimer m_lastWriteLeft{0};
+    bool m_lost = false;
 };

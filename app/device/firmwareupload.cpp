@@ -65,15 +65,15 @@ FirmwareStart FirmwareUpload::start(const QString &path, FirmwareChannel channel
     m_path = path;
     m_size = result.size;
     m_image = image;
-    m_hasImage = true;
-    m_cutOff = false;
     return result;
 }
 
-FirmwareBlock FirmwareUpload::answer(int requestIndex, const QString &path)
+FirmwareBlock FirmwareUpload::answer(int requestIndex, FirmwareChannel from)
 {
     FirmwareBlock result;
-    if (m_cutOff) {
+    // Firmware goes out only inside an upload the user started: a request before it, after
+    // it or from the other channel is nobody's.
+    if (!m_running || from != m_channel) {
         result.outcome = FirmwareBlock::Outcome::Ended;
         return result;
     }
@@ -81,18 +81,11 @@ FirmwareBlock FirmwareUpload::answer(int requestIndex, const QString &path)
         result.outcome = FirmwareBlock::Outcome::NotContiguous;
         return result;
     }
-    if (!m_hasImage) {
-        if (!readImage(path, &m_image))
-            return result;
-        m_hasImage = true;
-        m_path = path;
-        m_size = m_image.size();
-    }
     result.size = m_size;
     result.offset = qint64(m_counter) * blockBytes;
     qDebug() << result.offset;
     if (result.offset >= result.size) {
-        // The counter stays, so a repeated completion request completes again.
+        // Said once: a repeated completion request finds the upload ended.
         result.outcome = FirmwareBlock::Outcome::Complete;
         m_running = false;
         return result;
@@ -122,7 +115,10 @@ bool FirmwareSerialExchange::answer(const QByteArray &packet, int replyWaitMs)
 {
     m_waitMs = replyWaitMs;
     m_answered = true;
-    return m_link->write(packet);
+    if (m_link->write(packet))
+        return true;
+    m_writeFailed = true;
+    return false;
 }
 
 void FirmwareSerialExchange::handOver(const QList<QByteArray> &packets)
@@ -144,6 +140,7 @@ int FirmwareSerialExchange::run(const QByteArray &packet, int replyWaitMs)
     port->clearError();
     m_waitMs = replyWaitMs;
     m_lineFailed = false;
+    m_writeFailed = false;
     m_stopped = false;
     // What a controller sent after the last dialogue ended belongs to no packet of this one.
     if (!m_link->sendRequest(packet))
@@ -171,7 +168,8 @@ int FirmwareSerialExchange::run(const QByteArray &packet, int replyWaitMs)
                 continue;
             }
         }
-        // A line that has gone away answers every wait at once with an error.
+        // A line that has gone away answers every wait at once with an error; a passing one
+        // (a full output buffer) the link has cleared already.
         const QSerialPort::SerialPortError error = port->error();
         if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError) {
             qCDebug(lcDevice) << "FW exchange ended by a line error:" << port->errorString();
@@ -191,5 +189,7 @@ int FirmwareSerialExchange::run(const QByteArray &packet, int replyWaitMs)
             break;
         silence.restart();
     }
-    return 0;
+    if (m_link->lost())
+        m_lineFailed = true;
+    return m_writeFailed && !m_lineFailed ? -1 : 0;
 }

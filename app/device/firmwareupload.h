@@ -24,8 +24,10 @@ struct FirmwareStart
 // The answer to one block request of the controller.
 struct FirmwareBlock
 {
-    enum class Outcome { Block, NotContiguous, Complete, CannotOpen, Ended };
-    Outcome outcome = Outcome::CannotOpen;
+    // Ended: no upload the user started runs on the channel the request came from; the
+    // controller (or whoever published on its topic) is sent nothing and told nothing.
+    enum class Outcome { Block, NotContiguous, Complete, Ended };
+    Outcome outcome = Outcome::Ended;
     quint16 number = 0;  // block number, counting from 1, cut to 16 bits
     QByteArray data;     // 1 to 256 image bytes
     qint64 progress = 0; // image bytes sent so far, this block included
@@ -34,7 +36,8 @@ struct FirmwareBlock
 };
 
 // One image's upload: the controller asks for the image block by block after a start, and
-// each request is answered only when it asks for the block after the last one sent. The image is
+// each request is answered only while the upload the user started runs, on its channel, and
+// only when it asks for the block after the last one sent; the completion ends it. The image is
 // read once, whole, when the upload starts, and every block comes from those bytes: a file
 // changed, replaced or gone mid-upload cannot put other bytes into the controller. The upload
 // keeps the channel it began on until it ends; a start while it runs is refused, so that the
@@ -64,11 +67,7 @@ public:
     qint64 sentBytes() const { return m_sentBytes; }
     // The controller will ask no more (its link is gone, it fell silent, the user stopped it):
     // until the next start a late request gets nothing (Ended).
-    void stop()
-    {
-        m_cutOff = m_running;
-        m_running = false;
-    }
+    void stop() { m_running = false; }
     // The file and the size of the image the blocks come from.
     QString path() const { return m_path; }
     qint64 size() const { return m_size; }
@@ -77,9 +76,8 @@ public:
     // from 0 again, on channel, and sends exactly these bytes. While the upload runs it is
     // refused (Running) and nothing changes.
     FirmwareStart start(const QString &path, FirmwareChannel channel);
-    // Answers request index requestIndex from the image of the last start. Before any start
-    // there is none: the image at path is read then and serves the requests that follow.
-    FirmwareBlock answer(int requestIndex, const QString &path);
+    // Answers request index requestIndex, come on channel from, from the image of the start.
+    FirmwareBlock answer(int requestIndex, FirmwareChannel from);
 
 private:
     // The whole file at path; false, with the debug line and the file and reason in error, when
@@ -93,8 +91,6 @@ private:
     qint64 m_sentBytes = 0;
     QString m_path;
     qint64 m_size = 0;
-    bool m_hasImage = false;
-    bool m_cutOff = false;
     QByteArray m_image;
 };
 
@@ -119,12 +115,14 @@ public:
 
     FirmwareSerialExchange(DeviceLink *link, PacketHandler handler, Idle idle = {});
 
-    // -1 when the link is not open or the write fails; 0 once the dialogue is over.
+    // -1 when the link is not open or a write fails; 0 once the dialogue is over.
     int run(const QByteArray &packet, int replyWaitMs);
     // From the handler: the packet goes out at once; its answer may take replyWaitMs.
     bool answer(const QByteArray &packet, int replyWaitMs);
     // The line reported an error (it has gone away) and ended the dialogue.
     bool lineFailed() const { return m_lineFailed; }
+    // A packet of the handler could not be written (the line took nothing): run gives -1.
+    bool writeFailed() const { return m_writeFailed; }
     // Ends the dialogue at its next turn: nothing more is handed over or answered.
     void stop() { m_stopped = true; }
     bool stopped() const { return m_stopped; }
@@ -141,5 +139,6 @@ private:
     int m_waitMs = replyMs;
     bool m_answered = false;
     bool m_lineFailed = false;
+    bool m_writeFailed = false;
     bool m_stopped = false;
 };

@@ -1,6 +1,7 @@
 #include "update_bin.h"
 
 #include "devicelink.h"
+#include "devicelog.h"
 #include "fwpacket.h"
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
@@ -229,7 +230,8 @@ int Update_Bin::runSerialExchange(const QByteArray &packet, int replyWaitMs)
     m_serialExchange = &exchange;
     const int result = exchange.run(packet, replyWaitMs);
     m_serialExchange = nullptr;
-    m_serialLineLost = exchange.lineFailed() || !mainWindow->deviceLink()->isOpen();
+    m_serialLineLost
+        = exchange.lineFailed() || (!exchange.writeFailed() && !mainWindow->deviceLink()->isOpen());
     m_serialEndWaitMs = exchange.waitMs();
     return result;
 }
@@ -274,6 +276,13 @@ void Update_Bin::onReceived(QMQTT::Message message)
     const QByteArray payload = message.payload();
     // A block answers on the channel its request came from.
     const Channel from = m_handingOver ? Channel::Serial : Channel::Mqtt;
+    // A retained message is what someone left on the topic, maybe long ago: old news, never a
+    // request of the controller now.
+    if (from == Channel::Mqtt && message.retain()) {
+        qCDebug(lcDevice) << "retained message on" << message.topic()
+                          << "ignored:" << payload.toHex(' ');
+        return;
+    }
     const FwReply reply = FwReply::recognise(payload);
     switch (reply.kind) {
     case FwReply::NotFw:
@@ -514,13 +523,14 @@ void Update_Bin::endUnfinished(FirmwareUpload &upload, const QString &reason)
 void Update_Bin::answerRequest(FirmwareUpload &upload, int requestIndex, Channel channel)
 {
     const bool app = upload.image() == FirmwareImage::App;
-    const FirmwareBlock block = upload.answer(requestIndex, pathField(upload)->text());
+    const FirmwareBlock block = upload.answer(requestIndex, channel);
     switch (block.outcome) {
     case FirmwareBlock::Outcome::NotContiguous:
         appendLog(app ? tr("APP返回包不连续") : tr("Vexmar返回包不连续"));
         return;
-    case FirmwareBlock::Outcome::CannotOpen:
     case FirmwareBlock::Outcome::Ended:
+        qCDebug(lcDevice) << imageName(upload) << "request" << requestIndex
+                          << "ignored: no upload started by the user runs on that channel";
         return;
     case FirmwareBlock::Outcome::Complete:
         appendLog(app ? tr("APP 下载完成") : tr("Vexmar 下载完成"));

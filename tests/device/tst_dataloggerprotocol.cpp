@@ -14,6 +14,7 @@
 
 Q_DECLARE_METATYPE(DataLoggerProtocol::RecordsReply)
 Q_DECLARE_METATYPE(LoggerImageDownload::Outcome)
+Q_DECLARE_METATYPE(RecordReadOff::Outcome)
 
 // Frame number (from 1) -> the reply the device gives instead; empty for silence.
 using FrameReplies = QMap<int, QByteArray>;
@@ -33,13 +34,15 @@ void appendLe32(QByteArray *b, quint32 v)
         b->append(char((v >> shift) & 0xFF));
 }
 
-// A records reply as the device sends it: 23 + 4k bytes, CRC over bytes 7 .. n - 5.
+// A records reply as the device sends it: 23 + 4k bytes, CRC over bytes 7 .. n - 5; bytes 7-8
+// the record index it answers.
 QByteArray recordsReply(quint32 next, qint32 seconds, int ms, int area, int address,
-                        const QList<quint32> &values)
+                        const QList<quint32> &values, quint16 index = 0)
 {
     QByteArray r = hex("070100");
     appendLe32(&r, next);
-    r.append(hex("0000"));
+    r.append(char(index & 0xFF));
+    r.append(char(index >> 8));
     appendLe32(&r, quint32(seconds));
     r.append(char(ms & 0xFF));
     r.append(char(ms >> 8));
@@ -144,6 +147,8 @@ private slots:
     void replyLength();
     void batchRows();
     void readOffStopsAtRefusedBatch();
+    void readOffDropsStrayBatch_data();
+    void readOffDropsStrayBatch();
     void readOffWaitsForHeldFile_data();
     void readOffWaitsForHeldFile();
     void readOffEndText_data();
@@ -331,8 +336,8 @@ void TestDataLoggerProtocol::readOffStopsAtRefusedBatch()
 
     SQLiteHandler handler;
     QVERIFY(handler.openDatabase(file));
-    QList<QByteArray> replies{recordsReply(40, 0, 0, 7, 3, {10, 11}),
-                              recordsReply(41, 1, 0, 7, 3, {20, 21}), hex("0701000000")};
+    QList<QByteArray> replies{recordsReply(40, 0, 0, 7, 3, {10, 11}, 7),
+                              recordsReply(41, 1, 0, 7, 3, {20, 21}, 40), hex("0701000000")};
     QList<QByteArray> frames;
     RecordReadOff readOff(
         [&](const QByteArray &frame, QByteArray *reply) {
@@ -366,6 +371,85 @@ void TestDataLoggerProtocol::readOffStopsAtRefusedBatch()
              qPrintable(text));
 }
 
+void TestDataLoggerProtocol::readOffDropsStrayBatch_data()
+{
+    // What comes after the request for index 1 (the first batch answers index 0), read by read:
+    // "S" a stray batch of index 9999, "A" the answer, "C" both in one read, "-" silence;
+    // awaited: the read-off may wait past a stray for the answer.
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("awaited");
+    QTest::addColumn<RecordReadOff::Outcome>("outcome");
+    QTest::addColumn<int>("batches");
+    using O = RecordReadOff::Outcome;
+    QTest::newRow("stray, then the answer") << "SA" << true << O::End << 2;
+    QTest::newRow("stray and the answer in one read") << "C" << true << O::End << 2;
+    QTest::newRow("four strays, then the answer") << "SSSSA" << true << O::End << 2;
+    QTest::newRow("stray, then silence") << "S-" << true << O::Stray << 1;
+    QTest::newRow("five strays") << "SSSSSA" << true << O::Stray << 1;
+    QTest::newRow("stray, nothing awaited") << "SA" << false << O::Stray << 1;
+}
+
+// A checked batch of another record index than the one asked for is dropped where it arrives:
+// nothing of it is stored and its next index is not asked for.
+void TestDataLoggerProtocol::readOffDropsStrayBatch()
+{
+    QFETCH(QString, after);
+    QFETCH(bool, awaited);
+    QFETCH(RecordReadOff::Outcome, outcome);
+    QFETCH(int, batches);
+    const QString file = m_dir.filePath(QStringLiteral("stray-%1.db").arg(QTest::currentDataTag()));
+    QVERIFY(SQLiteHandler::createDatabase(file));
+    SQLiteHandler handler;
+    QVERIFY(handler.openDatabase(file));
+    const QByteArray stray = recordsReply(9999, 2000000000, 0, 7, 1, {0xDEAD, 0xDEAD}, 9999);
+    const QByteArray answer = recordsReply(2, 1, 0, 7, 3, {20, 21}, 1);
+    QList<QByteArray> line;
+    for (const QChar c : after)
+        line << (c == 'S' ? stray : c == 'A' ? answer : c == 'C' ? stray + answer : "");
+    QList<QByteArray> frames;
+    RecordReadOff readOff(
+        [&](const QByteArray &frame, QByteArray *reply) {
+            frames << frame;
+            if (frames.size() == 1)
+                *reply = recordsReply(1, 0, 0, 7, 3, {10, 11}, 0);
+            else if (frames.size() == 2)
+                *reply = line.takeFirst();
+            else
+                *reply = hex("0701000000");
+            return reply->isEmpty() ? -1 : 0;
+        },
+        &handler);
+    if (awaited) {
+        readOff.setAwait([&](QByteArray *reply) {
+            // What it holds already may be the whole answer.
+            if (recordsReplyLength(*reply) > 0 && reply->size() >= recordsReplyLength(*reply))
+                return 0;
+            if (!line.isEmpty())
+                reply->append(line.takeFirst());
+            return reply->isEmpty() ? -1 : 0;
+        });
+    }
+    const RecordReadOff::Result r = readOff.run(0, 1);
+    QCOMPARE(r.outcome, outcome);
+    QCOMPARE(r.batches, batches);
+    QCOMPARE(r.rows, 2 * batches);
+    const QList<QVariantMap> stored = handler.selectRecords("data", {"value"}, "", "id", "", 0, 0);
+    QCOMPARE(stored.size(), 2 * batches);
+    for (const QVariantMap &row : stored)
+        QVERIFY(row.value("value").toInt() != 0xDEAD);
+    // Never a request for the stray batch's next index.
+    for (const QByteArray &frame : frames)
+        QVERIFY(frame != readRecordsFrame(9999));
+    if (outcome != RecordReadOff::Outcome::Stray)
+        return;
+    QCOMPARE(frames.size(), 2);
+    QCOMPARE(r.nextIndex, quint32(1));
+    QCOMPARE(r.strayIndex, quint16(9999));
+    QCOMPARE(RecordReadOff::endText(Wording::Serial, r, QString()),
+             QStringLiteral("设备应答的是记录索引9999，不是所请求的记录，离线数据导入停止："
+                            "已导入1批（2条数据），停在记录索引1"));
+}
+
 void TestDataLoggerProtocol::readOffWaitsForHeldFile_data()
 {
     QTest::addColumn<bool>("stop"); // a stop asked while waiting, else the file let go
@@ -385,8 +469,8 @@ void TestDataLoggerProtocol::readOffWaitsForHeldFile()
     QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
     other.setDatabaseName(file);
     QVERIFY(other.open());
-    QList<QByteArray> replies{recordsReply(1, 0, 0, 7, 3, {10, 11}),
-                              recordsReply(2, 1, 0, 7, 3, {20, 21}), hex("0701000000")};
+    QList<QByteArray> replies{recordsReply(1, 0, 0, 7, 3, {10, 11}, 0),
+                              recordsReply(2, 1, 0, 7, 3, {20, 21}, 1), hex("0701000000")};
     int requests = 0;
     RecordReadOff readOff(
         [&](const QByteArray &, QByteArray *reply) {

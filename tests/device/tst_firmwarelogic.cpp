@@ -88,8 +88,11 @@ void tst_FirmwareLogic::sizeLimits()
         QVERIFY(writeFile(path, imageBytes(size)));
     FirmwareUpload upload(image);
     // A counter left by an earlier upload is reset only by a start that passes.
-    QVERIFY(writeFile(m_dir.filePath("old.bin"), imageBytes(1000)));
-    QCOMPARE(upload.answer(0, m_dir.filePath("old.bin")).outcome, FirmwareBlock::Outcome::Block);
+    QVERIFY(writeFile(m_dir.filePath("old.bin"), imageBytes(102400)));
+    QCOMPARE(upload.start(m_dir.filePath("old.bin"), FirmwareChannel::Serial).outcome,
+             FirmwareStart::Outcome::Started);
+    QCOMPARE(upload.answer(0, FirmwareChannel::Serial).outcome, FirmwareBlock::Outcome::Block);
+    upload.stop();
     const FirmwareStart start = upload.start(path, FirmwareChannel::Serial);
     QCOMPARE(start.outcome, outcome);
     QCOMPARE(start.size, size < 0 ? 0 : size);
@@ -123,7 +126,7 @@ void tst_FirmwareLogic::wholeUpload()
     const int blocks = int((size + 255) / 256);
     QByteArray received;
     for (int i = 0; i < blocks; ++i) {
-        const FirmwareBlock block = upload.answer(i, path);
+        const FirmwareBlock block = upload.answer(i, FirmwareChannel::Serial);
         QCOMPARE(block.outcome, FirmwareBlock::Outcome::Block);
         QCOMPARE(int(block.number), i + 1);
         QCOMPARE(block.offset, qint64(i) * 256);
@@ -134,29 +137,32 @@ void tst_FirmwareLogic::wholeUpload()
         QCOMPARE(upload.counter(), i + 1);
     }
     QCOMPARE(received, bytes);
-    const FirmwareBlock done = upload.answer(blocks, path);
+    const FirmwareBlock done = upload.answer(blocks, FirmwareChannel::Serial);
     QCOMPARE(done.outcome, FirmwareBlock::Outcome::Complete);
     QVERIFY(done.data.isEmpty());
     QCOMPARE(upload.counter(), blocks);
 }
 
 // A request for the block just sent is refused without sending it again; a request ahead is
-// refused as well; completion can be asked for again.
+// refused as well; completion is said once, and after it the upload answers nothing.
 void tst_FirmwareLogic::repeatedRequests()
 {
     const QString path = m_dir.filePath("image.bin");
     QVERIFY(writeFile(path, imageBytes(102400)));
     FirmwareUpload upload(FirmwareImage::App);
     QCOMPARE(upload.start(path, FirmwareChannel::Serial).outcome, FirmwareStart::Outcome::Started);
-    QCOMPARE(upload.answer(0, path).outcome, FirmwareBlock::Outcome::Block);
-    QCOMPARE(upload.answer(0, path).outcome, FirmwareBlock::Outcome::NotContiguous);
-    QCOMPARE(upload.answer(2, path).outcome, FirmwareBlock::Outcome::NotContiguous);
+    QCOMPARE(upload.answer(0, FirmwareChannel::Serial).outcome, FirmwareBlock::Outcome::Block);
+    QCOMPARE(upload.answer(0, FirmwareChannel::Serial).outcome,
+             FirmwareBlock::Outcome::NotContiguous);
+    QCOMPARE(upload.answer(2, FirmwareChannel::Serial).outcome,
+             FirmwareBlock::Outcome::NotContiguous);
     QCOMPARE(upload.counter(), 1);
     for (int i = 1; i < 400; ++i)
-        QCOMPARE(upload.answer(i, path).outcome, FirmwareBlock::Outcome::Block);
-    QCOMPARE(upload.answer(400, path).outcome, FirmwareBlock::Outcome::Complete);
-    QCOMPARE(upload.answer(400, path).outcome, FirmwareBlock::Outcome::Complete);
-    QCOMPARE(upload.answer(399, path).outcome, FirmwareBlock::Outcome::NotContiguous);
+        QCOMPARE(upload.answer(i, FirmwareChannel::Serial).outcome, FirmwareBlock::Outcome::Block);
+    QCOMPARE(upload.answer(400, FirmwareChannel::Serial).outcome, FirmwareBlock::Outcome::Complete);
+    QVERIFY(!upload.isRunning());
+    QCOMPARE(upload.answer(400, FirmwareChannel::Serial).outcome, FirmwareBlock::Outcome::Ended);
+    QCOMPARE(upload.answer(399, FirmwareChannel::Serial).outcome, FirmwareBlock::Outcome::Ended);
     QCOMPARE(upload.counter(), 400);
 }
 
@@ -181,7 +187,7 @@ void tst_FirmwareLogic::imageTakenAtStart()
     QVERIFY(writeFile(second, QByteArray(102400, 'b')));
     FirmwareUpload upload(FirmwareImage::App);
     QCOMPARE(upload.start(first, FirmwareChannel::Serial).outcome, FirmwareStart::Outcome::Started);
-    QByteArray sent = upload.answer(0, first).data;
+    QByteArray sent = upload.answer(0, FirmwareChannel::Serial).data;
 
     QString path = first;
     if (change == QLatin1String("other path"))
@@ -194,34 +200,41 @@ void tst_FirmwareLogic::imageTakenAtStart()
         QVERIFY(writeFile(first, QByteArray(100, 'b')));
 
     for (int i = 1; i < 400; ++i) {
-        const FirmwareBlock block = upload.answer(i, path);
+        const FirmwareBlock block = upload.answer(i, FirmwareChannel::Serial);
         QCOMPARE(block.outcome, FirmwareBlock::Outcome::Block);
         QCOMPARE(block.size, qint64(102400));
         sent += block.data;
     }
-    QCOMPARE(upload.answer(400, path).outcome, FirmwareBlock::Outcome::Complete);
+    QCOMPARE(upload.answer(400, FirmwareChannel::Serial).outcome, FirmwareBlock::Outcome::Complete);
     QCOMPARE(sent, image);
     QCOMPARE(upload.path(), first);
 }
 
-// A new start rewinds; a request at counter 0 before any start is answered from the path given.
+// Nothing goes out before a start: a request for block 0 gets nothing. A new start rewinds.
 void tst_FirmwareLogic::restartCountsFromZero()
 {
     const QString path = m_dir.filePath("image.bin");
     const QByteArray bytes = imageBytes(102400);
     QVERIFY(writeFile(path, bytes));
     FirmwareUpload upload(FirmwareImage::Os);
-    const FirmwareBlock unasked = upload.answer(0, path);
-    QCOMPARE(unasked.number, quint16(1));
-    QCOMPARE(unasked.data, bytes.left(256));
-    QCOMPARE(upload.answer(1, path).number, quint16(2));
+    for (const FirmwareChannel channel : {FirmwareChannel::Mqtt, FirmwareChannel::Serial}) {
+        const FirmwareBlock unasked = upload.answer(0, channel);
+        QCOMPARE(unasked.outcome, FirmwareBlock::Outcome::Ended);
+        QVERIFY(unasked.data.isEmpty());
+    }
+    QCOMPARE(upload.counter(), 0);
     QCOMPARE(upload.start(path, FirmwareChannel::Serial).outcome, FirmwareStart::Outcome::Started);
-    QCOMPARE(upload.answer(1, path).outcome, FirmwareBlock::Outcome::NotContiguous);
-    QCOMPARE(upload.answer(0, path).number, quint16(1));
+    QCOMPARE(upload.answer(1, FirmwareChannel::Serial).outcome,
+             FirmwareBlock::Outcome::NotContiguous);
+    QCOMPARE(upload.answer(0, FirmwareChannel::Serial).number, quint16(1));
+    QCOMPARE(upload.answer(1, FirmwareChannel::Serial).number, quint16(2));
+    upload.stop();
+    QCOMPARE(upload.start(path, FirmwareChannel::Serial).outcome, FirmwareStart::Outcome::Started);
+    QCOMPARE(upload.answer(0, FirmwareChannel::Serial).number, quint16(1));
 }
 
 // An upload that ended unfinished sends nothing more, even for the request it stopped at, until
-// a new start; a completed one still completes on a repeated request.
+// a new start; a completed one says nothing more either.
 void tst_FirmwareLogic::stoppedUploadAnswersNothing()
 {
     const QString path = m_dir.filePath("image.bin");
@@ -229,19 +242,19 @@ void tst_FirmwareLogic::stoppedUploadAnswersNothing()
     QVERIFY(writeFile(path, bytes));
     FirmwareUpload upload(FirmwareImage::App);
     QCOMPARE(upload.start(path, FirmwareChannel::Serial).outcome, FirmwareStart::Outcome::Started);
-    QCOMPARE(upload.answer(0, path).outcome, FirmwareBlock::Outcome::Block);
+    QCOMPARE(upload.answer(0, FirmwareChannel::Serial).outcome, FirmwareBlock::Outcome::Block);
     upload.stop();
     QVERIFY(!upload.isRunning());
-    QCOMPARE(upload.answer(1, path).outcome, FirmwareBlock::Outcome::Ended);
+    QCOMPARE(upload.answer(1, FirmwareChannel::Serial).outcome, FirmwareBlock::Outcome::Ended);
     QCOMPARE(upload.counter(), 1);
     QCOMPARE(upload.sentBytes(), qint64(256));
 
     QCOMPARE(upload.start(path, FirmwareChannel::Serial).outcome, FirmwareStart::Outcome::Started);
     for (int i = 0; i < 400; ++i)
-        QCOMPARE(upload.answer(i, path).outcome, FirmwareBlock::Outcome::Block);
-    QCOMPARE(upload.answer(400, path).outcome, FirmwareBlock::Outcome::Complete);
+        QCOMPARE(upload.answer(i, FirmwareChannel::Serial).outcome, FirmwareBlock::Outcome::Block);
+    QCOMPARE(upload.answer(400, FirmwareChannel::Serial).outcome, FirmwareBlock::Outcome::Complete);
     upload.stop();
-    QCOMPARE(upload.answer(400, path).outcome, FirmwareBlock::Outcome::Complete);
+    QCOMPARE(upload.answer(400, FirmwareChannel::Serial).outcome, FirmwareBlock::Outcome::Ended);
 }
 
 void tst_FirmwareLogic::secondStartRefused_data()
@@ -272,7 +285,7 @@ void tst_FirmwareLogic::secondStartRefused()
     QCOMPARE(upload.start(path, first).outcome, FirmwareStart::Outcome::Started);
     QByteArray sent;
     for (int i = 0; i < 100; ++i)
-        sent += upload.answer(i, path).data;
+        sent += upload.answer(i, first).data;
 
     const FirmwareStart refused = upload.start(other, second);
     QCOMPARE(refused.outcome, FirmwareStart::Outcome::Running);
@@ -281,11 +294,13 @@ void tst_FirmwareLogic::secondStartRefused()
     QCOMPARE(upload.counter(), 100);
     QCOMPARE(upload.sentBytes(), qint64(100 * 256));
     QCOMPARE(upload.path(), path);
-    // The controller's next request is still the one after block 100.
-    QCOMPARE(upload.answer(0, other).outcome, FirmwareBlock::Outcome::NotContiguous);
+    // The controller's next request is still the one after block 100, on the first channel.
+    QCOMPARE(upload.answer(0, first).outcome, FirmwareBlock::Outcome::NotContiguous);
+    if (second != first)
+        QCOMPARE(upload.answer(100, second).outcome, FirmwareBlock::Outcome::Ended);
     for (int i = 100; i < 400; ++i)
-        sent += upload.answer(i, other).data;
-    QCOMPARE(upload.answer(400, other).outcome, FirmwareBlock::Outcome::Complete);
+        sent += upload.answer(i, first).data;
+    QCOMPARE(upload.answer(400, first).outcome, FirmwareBlock::Outcome::Complete);
     QCOMPARE(sent, bytes);
     QVERIFY(!upload.isRunning());
 

@@ -1,10 +1,10 @@
 // The firmware page over the serial link, against the controller side of the device simulator
 // and against the firmware-controller simulator, each on a socat pty, at the page's own waits:
-// whole uploads in one firmware exchange, the controller's faults and late answers, a window
-// that stays painted through a long upload, reboot and version packets, connect and disconnect
-// around a data-logger command, the serial lock and a link not connected; an image that stays
-// what it was at the start whatever the user or the disk does meanwhile, and a quit that stops
-// an upload.
+// whole uploads in one firmware exchange, the controller's faults and late answers, a burst of
+// requests that fills the line's buffer, a window that stays painted through a long upload,
+// reboot and version packets, connect and disconnect around a data-logger command, the serial
+// lock and a link not connected; an image that stays what it was at the start whatever the user
+// or the disk does meanwhile, and a quit that stops an upload.
 #include "dialogsetlink.h"
 #include "firmwaretesting.h"
 #include "fwctrlsimprocess.h"
@@ -216,6 +216,11 @@ void tst_FirmwareSerial::upload_data()
         << true << true << size << QStringList{"late=500@1"} << -1 << appDone;
     QTest::newRow("a stray byte before the request after block 2")
         << true << true << size << QStringList{"stray=1@3"} << -1 << appDone;
+    // 300 blocks written back to back, to a controller that reads nothing for 1 s meanwhile,
+    // fill the line's buffer: the page waits for the line to take them, one block after the
+    // other, instead of calling the line gone.
+    QTest::newRow("300 requests back to back after block 1, then 1 s unread")
+        << true << true << size << QStringList{"burst=300@2", "hold=1000@2"} << -1 << appDone;
     // Past the 200 ms a block request may take, the upload ends and says where.
     QTest::newRow("request after block 4 late")
         << true << true << size << QStringList{"late=500@5"} << 4

@@ -3,8 +3,10 @@
 // OS uploads, reboot and version packets, replies in the log, the broker going away and coming
 // late, the channel buttons and a language switch; an image that stays what it was at the start
 // whatever the user or the disk does meanwhile, a controller that stops asking, a quit during an
-// upload, and the client going with the window; against the firmware-controller simulator on
-// the broker, a second start or another packet for the controller refused while an upload runs.
+// upload, block requests that no upload of the user's asked for (retained on the topic, or sent
+// while none runs), and the client going with the window; against the firmware-controller
+// simulator on the broker, a second start or another packet for the controller refused while an
+// upload runs.
 #include "firmwaretesting.h"
 #include "fwctrlsimprocess.h"
 #include "fwpacket.h"
@@ -31,6 +33,44 @@ int threadCount()
                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
                    .size());
 }
+
+// Leaves a message on a topic of the broker as a retained one, as anyone allowed to publish
+// there can: retain() returns once the message is back through the publisher's own
+// subscription, so the broker holds it.
+class RetainedPublisher
+{
+public:
+    RetainedPublisher(quint16 port, const QString &clientId)
+        : m_client(QHostAddress::LocalHost, port)
+    {
+        m_client.setClientId(clientId);
+    }
+
+    bool retain(const QString &topic, const QByteArray &payload)
+    {
+        bool subscribed = false;
+        bool back = false;
+        QObject context;
+        QObject::connect(&m_client, &QMQTT::Client::connected, &context,
+                         [this, &topic] { m_client.subscribe(topic, 0); });
+        QObject::connect(&m_client, &QMQTT::Client::subscribed, &context,
+                         [this, &subscribed, &topic, &payload] {
+                             subscribed = true;
+                             m_client.publish(QMQTT::Message(0, topic, payload, 0, true));
+                         });
+        QObject::connect(
+            &m_client, &QMQTT::Client::received, &context,
+            [&back, &payload](const QMQTT::Message &m) { back = back || m.payload() == payload; });
+        if (m_client.isConnectedToHost())
+            m_client.subscribe(topic, 0);
+        else
+            m_client.connectToHost();
+        return QTest::qWaitFor([&back] { return back; }, 10000) && subscribed;
+    }
+
+private:
+    QMQTT::Client m_client;
+};
 
 } // namespace
 
@@ -66,6 +106,8 @@ private slots:
     void imageFixedAtStart_data();
     void imageFixedAtStart();
     void controllerGivesUp();
+    void unaskedRequestsIgnored_data();
+    void unaskedRequestsIgnored();
     void quitDuringUpload_data();
     void quitDuringUpload();
     void pressesDuringUploadRefused_data();
@@ -280,20 +322,19 @@ void tst_FirmwareWindow::wholeUpload()
         = app ? m_window->updateBin()->appUpload() : m_window->updateBin()->osUpload();
     QCOMPARE(upload.counter(), blocks);
 
-    // The other image's counter was not touched; a repeated request is refused, a repeated
-    // completion completes again.
+    // The other image's counter was not touched. The upload has ended: a repeated request and
+    // a repeated completion get nothing, and the completion is not said again.
     const FirmwareUpload &other
         = app ? m_window->updateBin()->osUpload() : m_window->updateBin()->appUpload();
     QCOMPARE(other.counter(), 0);
     const quint8 requestCode = app ? 0x82 : 0x84;
-    if (blocks > 0) {
+    if (blocks > 0)
         controller.send(blockRequest(requestCode, quint16(blocks - 1)));
-        const QString gap
-            = app ? QStringLiteral("APP返回包不连续") : QStringLiteral("Vexmar返回包不连续");
-        QTRY_COMPARE_WITH_TIMEOUT(logLines().last(), gap, 10000);
-    }
     controller.send(blockRequest(requestCode, quint16(blocks)));
-    QTRY_COMPARE_WITH_TIMEOUT(logCount(done), 2, 10000);
+    controller.send("end");
+    QTRY_COMPARE_WITH_TIMEOUT(logLines().last(), QStringLiteral("end"), 10000);
+    QCOMPARE(logLines().mid(lines.size()), QStringList("end"));
+    QCOMPARE(logCount(done), 1);
     QCOMPARE(controller.packets.size(), 1 + blocks);
 }
 
@@ -675,6 +716,79 @@ void tst_FirmwareWindow::imageFixedAtStart()
 
 // A controller that stops asking ends the upload after the page's own wait, which says where it
 // stopped and frees the file controls.
+void tst_FirmwareWindow::unaskedRequestsIgnored_data()
+{
+    QTest::addColumn<bool>("app");
+    // "retained": a request for block 0 left retained on the up topic before the page connects;
+    // "live": one sent while connected; "after": a completion request left retained after a
+    // finished upload, met again at a reconnect.
+    QTest::addColumn<QString>("when");
+    QTest::newRow("retained OS request for block 0, then the page connects") << false << "retained";
+    QTest::newRow("retained APP request for block 0, then the page connects") << true << "retained";
+    QTest::newRow("OS request for block 0 while connected, nothing started") << false << "live";
+    QTest::newRow("retained APP completion after the upload, and a reconnect") << true << "after";
+}
+
+// Firmware goes out only in an upload the user started: a request that comes while none runs,
+// or that was left retained on the topic, gets no block and no "下载完成"; the user's own upload
+// then runs whole past a retained request still sitting on the topic.
+void tst_FirmwareWindow::unaskedRequestsIgnored()
+{
+    QFETCH(bool, app);
+    QFETCH(QString, when);
+    static int row = 0;
+    const QString id = QStringLiteral("unasked%1").arg(++row);
+    writeConfig(m_broker.port());
+    m_controller = std::make_unique<BrokerController>(m_broker.port(), id);
+    QVERIFY(m_controller->start());
+    BrokerController &controller = *m_controller;
+    const qint64 size = 102400;
+    const int blocks = int(size / 256);
+    const QByteArray bytes = imageBytes(size);
+    const QString path = m_fixture.path("image.bin");
+    QVERIFY(writeImage(path, bytes));
+    m_ui->filepath->setText(path);
+    m_ui->filepath_vexmar->setText(path);
+    QPushButton *update = app ? m_ui->pb_update : m_ui->pb_update_vexmar;
+    const QString done = app ? QStringLiteral("APP 下载完成") : QStringLiteral("Vexmar 下载完成");
+    const quint8 requestCode = app ? 0x81 : 0x83;
+    const QString upTopic = "kxota/up/v1/" + id;
+    RetainedPublisher publisher(m_broker.port(), "publisher-" + id);
+
+    if (when == QLatin1String("retained"))
+        QVERIFY(publisher.retain(upTopic, blockRequest(requestCode, 0)));
+    QVERIFY(connectPage(id));
+    if (when == QLatin1String("live"))
+        controller.send(blockRequest(requestCode, 0));
+    int userBlocks = 0;
+    if (when == QLatin1String("after")) {
+        update->click();
+        QTRY_VERIFY_WITH_TIMEOUT(logLines().contains(done), 60000);
+        userBlocks = blocks;
+        // Delivered at once to the page, subscribed, and again at its next subscription.
+        QVERIFY(publisher.retain(upTopic, blockRequest(requestCode, quint16(blocks))));
+        m_ui->pb_Disconnect->click();
+        QTRY_COMPARE_WITH_TIMEOUT(logLines().last(), QStringLiteral("disconnected"), 10000);
+        m_ui->pb_Connect->click();
+        QTRY_COMPARE_WITH_TIMEOUT(logCount("subscribed " + upTopic), 2, 20000);
+    }
+    // A last text marks that everything before it has been handled.
+    controller.send("end");
+    QTRY_COMPARE_WITH_TIMEOUT(logLines().last(), QStringLiteral("end"), 10000);
+    QCOMPARE(logCount(done), userBlocks > 0 ? 1 : 0);
+    QCOMPARE(logLines().filter(QStringLiteral("process:")).size(), userBlocks);
+    QCOMPARE(controller.packets.size(), userBlocks > 0 ? 1 + blocks : 0);
+    if (userBlocks > 0)
+        return;
+
+    // What the user starts runs whole.
+    update->click();
+    QTRY_VERIFY_WITH_TIMEOUT(logLines().contains(done), 60000);
+    QCOMPARE(controller.image, bytes);
+    QCOMPARE(controller.packets.size(), 1 + blocks);
+    QCOMPARE(logCount(done), 1);
+}
+
 void tst_FirmwareWindow::controllerGivesUp()
 {
     QVERIFY(connectWithController());

@@ -5,7 +5,7 @@
 bool FwControllerFault::parse(const QString &text, FwControllerFault *fault)
 {
     static const QRegularExpression re(
-        QStringLiteral("^(late|stray|silence|crc)(?:=(\\d+))?@(\\d+)$"));
+        QStringLiteral("^(late|stray|silence|crc|burst|hold)(?:=(\\d+))?@(\\d+)$"));
     const QRegularExpressionMatch m = re.match(text);
     if (!m.hasMatch())
         return false;
@@ -13,6 +13,8 @@ bool FwControllerFault::parse(const QString &text, FwControllerFault *fault)
     fault->kind = kind == QLatin1String("late")    ? Late
                   : kind == QLatin1String("stray") ? Stray
                   : kind == QLatin1String("crc")   ? Crc
+                  : kind == QLatin1String("burst") ? Burst
+                  : kind == QLatin1String("hold")  ? Hold
                                                    : Silence;
     fault->value = m.captured(2).isEmpty() ? 1 : m.captured(2).toInt();
     fault->request = m.captured(3).toInt();
@@ -81,10 +83,34 @@ void FwController::handle(const QByteArray &packet)
     QByteArray reply = m_peer.answer(packet);
     if (reply.isEmpty() || fault(FwControllerFault::Silence))
         return;
+    const quint8 code = quint8(reply.at(2));
+    const bool blockRequest = reply.size() == 7 && (code == 0x81 || code == 0x83);
+    const int image = code == 0x81 ? 0 : 1;
+    const int index = blockRequest ? quint8(reply.at(3)) | quint8(reply.at(4)) << 8 : -1;
+    const quint8 command = quint8(packet.at(2));
+    if (blockRequest && (command == 0x01 || command == 0x03))
+        m_askedAhead[image] = -1;
+    if (blockRequest && index <= m_askedAhead[image]) {
+        // Asked for in the burst already.
+        m_log.line(QStringLiteral("asked already %1").arg(index));
+        return;
+    }
+    if (const FwControllerFault *f = fault(FwControllerFault::Burst); f && blockRequest) {
+        // A controller that repeats its requests ahead: the next ones back to back, in one write.
+        for (int k = 1; k < f->value; ++k) {
+            QByteArray next;
+            next.append(char((index + k) & 0xFF));
+            next.append(char((index + k) >> 8 & 0xFF));
+            reply.append(FwPacket::build(code, next));
+        }
+        m_askedAhead[image] = index + f->value - 1;
+    }
     if (fault(FwControllerFault::Crc))
         reply[reply.size() - 1] = char(reply.at(reply.size() - 1) ^ 0x5A);
     if (const FwControllerFault *f = fault(FwControllerFault::Stray))
         reply.prepend(QByteArray(f->value, 'U'));
     const FwControllerFault *late = fault(FwControllerFault::Late);
     m_outbox.send(reply, late ? late->value : 0, m_request);
+    if (const FwControllerFault *f = fault(FwControllerFault::Hold); f && m_inputHold)
+        m_inputHold(f->value);
 }

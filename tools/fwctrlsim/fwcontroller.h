@@ -13,12 +13,14 @@
 // A fault that makes the reply to request k (numbered from 1 in arrival order) misbehave.
 struct FwControllerFault
 {
-    enum Kind { Late, Stray, Silence, Crc };
+    enum Kind { Late, Stray, Silence, Crc, Burst, Hold };
     Kind kind = Late;
-    int value = 0; // Late: milliseconds; Stray: bytes 0x55 written in front of the reply
+    // Late, Hold: milliseconds; Stray: bytes 0x55 written in front of the reply; Burst: requests
+    int value = 0;
     int request = 0;
 
-    // "late=<ms>@<k>", "stray=<n>@<k>", "silence@<k>", "crc@<k>"; false when malformed.
+    // "late=<ms>@<k>", "stray=<n>@<k>", "silence@<k>", "crc@<k>", "burst=<n>@<k>",
+    // "hold=<ms>@<k>"; false when malformed.
     static bool parse(const QString &text, FwControllerFault *fault);
 };
 
@@ -32,6 +34,8 @@ class FwController : public QObject
 public:
     // Puts one reply on the controller's way back to the program.
     using Writer = std::function<void(const QByteArray &bytes)>;
+    // Stops reading the line for ms: what the program writes meanwhile stays in the line.
+    using InputHold = std::function<void(int ms)>;
 
     FwController(Writer writer, QList<FwControllerFault> faults, const QString &logPath,
                  const QString &fwDumpPath);
@@ -40,12 +44,14 @@ public:
     void feed(const QByteArray &bytes);
     // One message from the broker, which carries one packet whole.
     void take(const QByteArray &payload);
+    void setInputHold(InputHold hold) { m_inputHold = std::move(hold); }
 
 private:
     void handle(const QByteArray &packet);
     const FwControllerFault *fault(FwControllerFault::Kind kind) const;
 
     Writer m_writer;
+    InputHold m_inputHold;
     QList<FwControllerFault> m_faults;
     SimLog m_log;
     FwUploadPeer m_peer;
@@ -53,4 +59,7 @@ private:
     SimOutbox m_outbox;
     QByteArray m_buffer;
     int m_request = 0;
+    // The last index a burst asked for ahead, per image (APP, OS): the blocks up to it are
+    // taken without asking again.
+    int m_askedAhead[2] = {-1, -1};
 };

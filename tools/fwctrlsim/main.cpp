@@ -9,6 +9,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSerialPort>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -41,7 +43,13 @@ int main(int argc, char *argv[])
         "                  replies behind it wait for it\n"
         "  stray=<n>@<k>   <n> bytes 0x55 go out in front of the reply\n"
         "  silence@<k>     no reply\n"
-        "  crc@<k>         the reply's check bytes are wrong"));
+        "  crc@<k>         the reply's check bytes are wrong\n"
+        "  burst=<n>@<k>   a block request and the <n> - 1 after it go out back to back in one\n"
+        "                  write, as a controller that repeats its requests ahead; the blocks\n"
+        "                  they ask for are then taken without asking again\n"
+        "  hold=<ms>@<k>   after the reply the controller reads nothing from its line for <ms>\n"
+        "                  (a flash write): what the program writes meanwhile fills the line\n"
+        "                  (serial only)"));
     parser.addHelpOption();
     const QCommandLineOption serial(QStringLiteral("serial"), QStringLiteral("Serial line"),
                                     QStringLiteral("path"));
@@ -116,8 +124,24 @@ int main(int argc, char *argv[])
             port.flush();
         },
         faults, parser.value(log), parser.value(fwDump));
-    QObject::connect(&port, &QSerialPort::readyRead, &controller,
-                     [&port, &controller] { controller.feed(port.readAll()); });
+    bool holding = false;
+    const bool holds = std::any_of(faults.cbegin(), faults.cend(), [](const FwControllerFault &f) {
+        return f.kind == FwControllerFault::Hold;
+    });
+    // While it holds, the port's own small buffer fills and the bytes stay in the line.
+    if (holds)
+        port.setReadBufferSize(1024);
+    controller.setInputHold([&port, &controller, &holding](int ms) {
+        holding = true;
+        QTimer::singleShot(ms, &controller, [&port, &controller, &holding] {
+            holding = false;
+            controller.feed(port.readAll());
+        });
+    });
+    QObject::connect(&port, &QSerialPort::readyRead, &controller, [&port, &controller, &holding] {
+        if (!holding)
+            controller.feed(port.readAll());
+    });
     printReady(QStringLiteral("serial %1 %2").arg(port.portName(), parser.value(baud)));
     return app.exec();
 }

@@ -53,6 +53,7 @@ bool LoggerFault::parse(const QString &text, LoggerFault *fault)
         {QStringLiteral("pair"), Pair},
         {QStringLiteral("late"), Late},
         {QStringLiteral("cut"), Cut},
+        {QStringLiteral("stray"), Stray},
     };
     if (!kinds.contains(m.captured(1)))
         return false;
@@ -155,6 +156,10 @@ void LoggerDevice::handle(const QByteArray &request)
     QString kind;
     QByteArray reply = answer(request, &kind);
     log(QStringLiteral("%1 %2 %3").arg(m_request).arg(kind, QString::fromLatin1(request.toHex())));
+    // On the line at once, ahead of the reply (which a late fault holds back).
+    if (fault(LoggerFault::Stray)) {
+        m_outbox.send(strayRecords(), lineMs(request.size()));
+    }
     if (reply.isEmpty() || fault(LoggerFault::Silence))
         return;
     if (fault(LoggerFault::Crc)) {
@@ -236,8 +241,9 @@ QByteArray LoggerDevice::recordsReply(quint32 index, bool overCount)
     const int i = int(index);
     QByteArray r = QByteArray::fromHex("070100");
     appendLe32(&r, index + 1);
+    // The record index the batch answers, low 16 bits.
     r.append(char(i & 0xFF));
-    r.append(char(0));
+    r.append(char(i >> 8 & 0xFF));
     appendLe32(&r, quint32(batchSeconds(i)));
     r.append(char(batchMillis(i) & 0xFF));
     r.append(char(batchMillis(i) >> 8));
@@ -253,6 +259,23 @@ QByteArray LoggerDevice::recordsReply(quint32 index, bool overCount)
     r.append(char(crc >> 8));
     r.append(QByteArray::fromHex("0d0a"));
     return r;
+}
+
+QByteArray LoggerDevice::strayRecords()
+{
+    constexpr quint32 index = 9999;
+    QByteArray r = QByteArray::fromHex("070100");
+    appendLe32(&r, index);
+    r.append(char(index & 0xFF));
+    r.append(char(index >> 8 & 0xFF));
+    appendLe32(&r, 2000000000);
+    r.append(QByteArray::fromHex("0000070102") + char(0));
+    appendLe32(&r, 0xDEAD);
+    appendLe32(&r, 0xDEAD);
+    const quint16 crc = calcCrc16(r.mid(7));
+    r.append(char(crc & 0xFF));
+    r.append(char(crc >> 8));
+    return r + QByteArray::fromHex("0d0a");
 }
 
 QByteArray LoggerDevice::writeReply(const QByteArray &request, int result)

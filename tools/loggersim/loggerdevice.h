@@ -33,6 +33,7 @@ struct LoggerFault
         Pair,
         Late,
         Cut,
+        Stray,
     };
     Kind kind = Silence;
     int value = 0;
@@ -92,6 +93,9 @@ private:
     void handle(const QByteArray &request);
     QByteArray answer(const QByteArray &request, QString *kind);
     QByteArray recordsReply(quint32 index, bool overCount);
+    // A checked batch of record 9999 that answers no request of the program: AI1 and AI2 =
+    // 57005 at 2033-05-18, next index 9999.
+    static QByteArray strayRecords();
     QByteArray writeReply(const QByteArray &request, int result);
     QByteArray readReply(const QByteArray &request, int status);
     QByteArray commandReply(const QByteArray &request, int result);

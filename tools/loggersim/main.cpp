@@ -36,6 +36,8 @@ int main(int argc, char *argv[])
         "  pair         a version reply follows the reply in the same write\n"
         "  late=<n>     the reply goes out <n> ms late (holding back what follows)\n"
         "  cut=<n>      the reply stops after its first <n> bytes\n"
+        "  stray        a checked records batch of index 9999 (AI1, AI2 = 57005 at\n"
+        "               2033-05-18, next index 9999) goes out ahead of the reply\n"
         "Batch i holds --values values i*1000+j-1 at seconds\n"
         "--first-seconds + i * --step-seconds, ms (37i mod 1000)."));
     parser.addHelpOption();
