@@ -3,6 +3,7 @@
 // download.
 #include "dialogsetlink.h"
 #include "historybusy.h"
+#include "jobinputgate.h"
 #include "mainwindow.h"
 #include "recordreadoff.h"
 #include "ui_mainwindow.h"
@@ -153,6 +154,12 @@ void MainWindow::initDeviceJobGate()
         if (action)
             m_deviceJobGate->addAction(action);
     }
+    // What a job on the serial link keeps open to the user; everything else a click, a key or
+    // a shortcut would start there is refused with the job's word.
+    m_jobInputGate = new JobInputGate(
+        this, [this] { refuseForJob(deviceJobName()); }, this);
+    m_jobInputGate->setAllowedActions({ui->action_closeAPP, ui->action_Chinese,
+                                       ui->action_English, m_trayShowAction, m_trayQuitAction});
     deviceJobChanged();
 }
 
@@ -162,8 +169,9 @@ void MainWindow::deviceJobChanged()
         return;
     const bool running = deviceJobRunning();
     m_deviceJobGate->setEnabled(!running);
+    // The job turns the event loop inside its waits: whatever input started would run there.
+    m_jobInputGate->setActive(serialJobRunning());
     showDeviceFileControls();
-    showReportButtons();
     // The boxes that fell due during a job on the serial link: from the event loop, once the
     // job's own slot has returned. None when the program quits after the job.
     if (!m_quitAfterDeviceJob)
@@ -227,14 +235,6 @@ QString MainWindow::readOffProgressText(int batches) const
 bool MainWindow::refuseDuringDeviceJob()
 {
     if (!deviceJobRunning())
-        return false;
-    refuseForJob(deviceJobName());
-    return true;
-}
-
-bool MainWindow::refuseDuringSerialJob()
-{
-    if (!serialJobRunning())
         return false;
     refuseForJob(deviceJobName());
     return true;
