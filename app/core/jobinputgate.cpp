@@ -70,7 +70,8 @@ bool isReadingKey(const QKeyEvent *key)
     }
 }
 
-template <class T> T *scrollAreaOf(QWidget *w)
+template<class T>
+T *scrollAreaOf(QWidget *w)
 {
     if (auto *area = qobject_cast<T *>(w))
         return area;

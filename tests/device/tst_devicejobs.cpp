@@ -114,6 +114,15 @@ private:
     // name.dpro beside the window, on the test driver and the simulator's line.
     QString writeProject(const QString &name);
     void openProject(const QString &path);
+    // Whether menu is shown; when not, it is popped up (a popup that follows another closely may
+    // not show at once), and the next look tells.
+    bool popUp(QMenu *menu) const
+    {
+        if (!menu || menu->isVisible())
+            return true;
+        menu->popup(m_window->mapToGlobal(QPoint(40, 40)));
+        return false;
+    }
     // The read-off's batch count as its progress line shows it; -1 without one.
     int batchesShown() const;
     QStringList logLines() const
@@ -327,7 +336,7 @@ void TestDeviceJobs::everyControlRefusedDuringJob()
 {
     createWindow("0");
     // Long enough for the walk; 退出 stops it afterwards.
-    startSim({"--batches", "20000", "--values", "20", "--line-rate", "115200"});
+    startSim({"--batches", "3000", "--values", "20", "--line-rate", "115200"});
     // A chart section of the project's label, and its history of the last minutes: the trend
     // shows a series row (its colour button among them), the report can be queried and saved.
     {
@@ -442,22 +451,26 @@ void TestDeviceJobs::everyControlRefusedDuringJob()
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
         if (m_ui->tabWidget->currentIndex() != page)
             pagesNotShown << m_ui->tabWidget->tabText(page);
-        for (QAbstractButton *b : m_window->findChildren<QAbstractButton *>()) {
+        // Latest first: the series rows' own buttons, made at run time, before the page's.
+        QList<QAbstractButton *> buttons = m_window->findChildren<QAbstractButton *>();
+        std::reverse(buttons.begin(), buttons.end());
+        for (QAbstractButton *b : qAsConst(buttons)) {
             if (!b->isVisible() || !b->isEnabled() || inTabBar(b) || seen.contains(b))
                 continue;
             seen.insert(b);
             const QString name = b->objectName().isEmpty()
                                      ? QString::fromLatin1(b->metaObject()->className()) + " "
-                                           + b->text() + " in "
-                                           + b->parentWidget()->objectName()
+                                           + b->text() + " in " + b->parentWidget()->objectName()
                                      : b->objectName();
             const QPointer<QAbstractButton> button(b);
             input.step([] { return true; },
-                       [&press, name, button] {
-                           if (button && button->isVisible() && button->isEnabled())
-                               press(name, [button] {
-                                   QTest::mouseClick(button, Qt::LeftButton);
-                               });
+                       [&press, &notRefused, name, button] {
+                           // Gone, hidden or greyed out: something the walk started ran.
+                           if (!button || !button->isVisible() || !button->isEnabled()) {
+                               notRefused << name + " (changed under the walk)";
+                               return;
+                           }
+                           press(name, [button] { QTest::mouseClick(button, Qt::LeftButton); });
                        });
         }
         input.step([] { return true; }, [&visitPage, page] { visitPage(page + 1); });
@@ -466,8 +479,13 @@ void TestDeviceJobs::everyControlRefusedDuringJob()
         if (index == menus.size()) {
             walkEnd = messages.clock.elapsed();
             batchesAtEnd = batchesShown();
-            input.menuEntry([] { return true; }, m_ui->menubar, m_ui->menu_file,
-                            m_ui->action_closeAPP);
+            // 退出 of the tray menu stops the job.
+            QMenu *tray = m_window->trayMenu();
+            input.step([this, tray] { return popUp(tray); },
+                       [tray] {
+                           QTest::mouseClick(tray, Qt::LeftButton, {},
+                                             tray->actionGeometry(tray->actions().last()).center());
+                       });
             return;
         }
         QMenu *menu = menus.at(index);
@@ -477,15 +495,16 @@ void TestDeviceJobs::everyControlRefusedDuringJob()
                 continue;
             const QString name = menu->objectName() + " → " + a->text();
             const QPointer<QMenu> holder(menu);
-            input.step([] { return true; },
-                       [this, holder] { holder->popup(m_window->mapToGlobal(QPoint(40, 40))); });
-            input.step([holder] { return !holder || holder->isVisible(); },
-                       [&press, holder, a, name] {
-                           if (holder && a->isEnabled())
-                               press(name, [holder, a] {
-                                   QTest::mouseClick(holder, Qt::LeftButton, {},
-                                                     holder->actionGeometry(a).center());
-                               });
+            input.step([this, holder] { return popUp(holder); },
+                       [&press, &notRefused, holder, a, name] {
+                           if (!holder || !holder->isVisible() || !a->isEnabled()) {
+                               notRefused << name + " (changed under the walk)";
+                               return;
+                           }
+                           press(name, [holder, a] {
+                               QTest::mouseClick(holder, Qt::LeftButton, {},
+                                                 holder->actionGeometry(a).center());
+                           });
                        });
         }
         input.step([] { return true; }, [&visitMenu, index] { visitMenu(index + 1); });
@@ -505,17 +524,16 @@ void TestDeviceJobs::everyControlRefusedDuringJob()
     QTRY_COMPARE_WITH_TIMEOUT(m_fx.quits, 1, 10000);
     modalWatch.stop();
 
+    QVERIFY2(notRefused.isEmpty(), qPrintable(notRefused.join(" | ")));
     QVERIFY2(dialogs.isEmpty(), qPrintable(dialogs.join(" | ")));
     QVERIFY2(m_fx.prompt->unexpected.isEmpty(), qPrintable(m_fx.prompt->unexpected.join(" | ")));
     QCOMPARE(m_fx.prompt->pending(), 0);
     QCOMPARE(m_fx.chooser->calls, choosersBefore);
-    QVERIFY2(notRefused.isEmpty(), qPrintable(notRefused.join(" | ")));
     QVERIFY2(pagesNotShown.isEmpty(), qPrintable(pagesNotShown.join(" | ")));
     // The walk reached the trend page's series row and search, the device pages and the menus.
-    for (const char *name :
-         {"searchfor", "goBack1min", "goBack15s", "fastForwardfor15s", "fastForwardfor1min",
-          "refresh", "StartandPause", "pushButton_startMonitor", "pushButton_COM_CheckTime",
-          "pb_update"})
+    for (const char *name : {"searchfor", "goBack1min", "goBack15s", "fastForwardfor15s",
+                             "fastForwardfor1min", "refresh", "StartandPause",
+                             "pushButton_startMonitor", "pushButton_COM_CheckTime", "pb_update"})
         QVERIFY2(clicked.contains(name),
                  qPrintable(QString::fromLatin1(name) + " not in " + clicked.join(", ")));
     QVERIFY2(clicked.filter(" in ").size() >= 3, qPrintable(clicked.join(", ")));
