@@ -174,8 +174,9 @@ bool JobInputGate::allowsInMenu(QMenu *menu, QEvent *event) const
 bool JobInputGate::allows(QObject *watched, QEvent *event) const
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::Shortcut) {
-        // An action's shortcut counts as the action; a shortcut of its own starts something.
+    // An action's shortcut counts as the action; a widget's (a menu bar's, a button's) as a
+    // press on it; a shortcut object of its own starts something.
+    if (type == QEvent::Shortcut && !watched->isWidgetType()) {
         const auto *action = qobject_cast<QAction *>(watched);
         return action && allowsAction(action);
     }

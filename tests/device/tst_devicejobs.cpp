@@ -471,6 +471,12 @@ void TestDeviceJobs::everyControlRefusedDuringJob()
                                return;
                            }
                            press(name, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+                           // The same from the keyboard, the button in focus.
+                           if (button && button->isVisible() && button->isEnabled())
+                               press(name + " (Space)", [button] {
+                                   button->setFocus();
+                                   QTest::keyClick(button, Qt::Key_Space);
+                               });
                        });
         }
         input.step([] { return true; }, [&visitPage, page] { visitPage(page + 1); });
