@@ -88,7 +88,7 @@ private:
 
 // Keeps the window painted and its clicks handled while a long device job runs on the GUI
 // thread: the link's waits (every exchange starts with one) run the event loop now and then. The
-// job holds the serial lock, so another device click is refused, not run inside it.
+// job input gate is on meanwhile, so what the user would start is refused, not run inside it.
 class MainWindow::KeepPainted
 {
 public:
@@ -574,9 +574,8 @@ void MainWindow::readDeviceRecords(quint32 index, DataLoggerProtocol::Wording wo
         [this](int batches) { statusBar()->showMessage(readOffProgressText(batches), 0); });
     readOff.setStopCheck([this] { return m_deviceStopRequested; });
     // Between the tries at a held file the window is painted and its input handled as during
-    // the job's exchanges. What can run then cannot change what the read-off depends on: the
-    // project, the file and every dialog wait for the job's end (the job gate), the other
-    // device buttons and 清除本地数据库 are refused by the serial lock, housekeeping waits for
+    // the job's exchanges. What can run then cannot change what the read-off depends on: user
+    // input that would start something is refused by the job input gate, housekeeping waits for
     // the job's end; monitoring stores its own samples between the read-off's transactions.
     readOff.setFileWaitHook([this] { keepWindowPainted(); });
     readOff.setAgeCutoff(HistoryTrim::retentionCutoff(QDateTime::currentDateTime(), retentionDays));
