@@ -18,6 +18,8 @@
 #include "ui_mainwindow.h"
 #include "windowfixture.h"
 
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QMenuBar>
@@ -479,6 +481,35 @@ void TestDeviceJobs::everyControlRefusedDuringJob()
                                });
                        });
         }
+        // A wheel turn on each box that holds a choice or a number, and a context menu where
+        // one is offered.
+        for (QWidget *w : m_window->findChildren<QWidget *>()) {
+            const bool choice = qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w);
+            const bool menu = w->contextMenuPolicy() == Qt::CustomContextMenu;
+            if (!w->isVisible() || !w->isEnabled() || !(choice || menu) || seen.contains(w))
+                continue;
+            seen.insert(w);
+            const QPointer<QWidget> target(w);
+            const QString name = w->objectName() + (choice ? " (wheel)" : " (context menu)");
+            input.step([] { return true; },
+                       [&press, target, name, choice] {
+                           if (!target)
+                               return;
+                           press(name, [target, choice] {
+                               const QPoint at = target->rect().center();
+                               if (choice) {
+                                   QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(),
+                                                     QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                                                     Qt::NoScrollPhase, false);
+                                   QApplication::sendEvent(target, &wheel);
+                               } else {
+                                   QContextMenuEvent menu(QContextMenuEvent::Mouse, at,
+                                                          target->mapToGlobal(at));
+                                   QApplication::sendEvent(target, &menu);
+                               }
+                           });
+                       });
+        }
         input.step([] { return true; }, [&visitPage, page] { visitPage(page + 1); });
     };
     visitMenu = [&](int index) {
@@ -544,6 +575,10 @@ void TestDeviceJobs::everyControlRefusedDuringJob()
                  qPrintable(QString::fromLatin1(name) + " not in " + clicked.join(", ")));
     QVERIFY2(clicked.filter(" in ").size() >= 3, qPrintable(clicked.join(", ")));
     QVERIFY2(clicked.filter(" → ").size() >= 3, qPrintable(clicked.join(", ")));
+    for (const char *name :
+         {"rangeTime (wheel)", "startDateTimeEdit (wheel)", "tableView_label (context menu)"})
+        QVERIFY2(clicked.contains(name),
+                 qPrintable(QString::fromLatin1(name) + " not in " + clicked.join(", ")));
     // The job kept its pace while the walk went on: no pause in its progress that a dialog held
     // open would make.
     QVERIFY(walkStart >= 0 && walkEnd > walkStart);
