@@ -99,6 +99,7 @@ private slots:
     void cleanup();
     void readOffKeepsItsProject_data();
     void readOffKeepsItsProject();
+    void everyControlRefusedDuringJob_data();
     void everyControlRefusedDuringJob();
     void warningWaitsForTheJob_data();
     void warningWaitsForTheJob();
@@ -329,16 +330,27 @@ void TestDeviceJobs::readOffKeepsItsProject()
     QVERIFY(action->isEnabled());
 }
 
-// During a read-off every visible, enabled button of every page and every enabled entry of every
-// menu of the window, found by walking its widgets and menus, is clicked as the window system
-// delivers a click: each is refused with the job's word, no dialog opens, nothing else is shown,
-// and the read-off keeps its pace. Switching pages stays open. 退出 then stops the job, and the
-// window is as it was before it.
+// During a read-off or a download every visible, enabled button of every page and every enabled
+// entry of every menu of the window, found by walking its widgets and menus, is clicked as the
+// window system delivers a click: each is refused with the job's word, no dialog opens, nothing
+// else is shown, and the read-off keeps its pace. Switching pages stays open. 退出 then stops the
+// job, and the window is as it was before it.
+void TestDeviceJobs::everyControlRefusedDuringJob_data()
+{
+    QTest::addColumn<bool>("readOff");
+    QTest::newRow("离线读取设备数据") << true;
+    QTest::newRow("下载") << false;
+}
+
 void TestDeviceJobs::everyControlRefusedDuringJob()
 {
+    QFETCH(bool, readOff);
     createWindow("0");
     // Long enough for the walk; 退出 stops it afterwards.
-    startSim({"--batches", "3000", "--values", "20", "--line-rate", "115200"});
+    if (readOff)
+        startSim({"--batches", "3000", "--values", "20", "--line-rate", "115200"});
+    else
+        startSim({"--line-rate", "38400"});
     // A chart section of the project's label, and its history of the last minutes: the trend
     // shows a series row (its colour button among them), the report can be queried and saved.
     {
@@ -368,6 +380,12 @@ void TestDeviceJobs::everyControlRefusedDuringJob()
     QVERIFY(m_window->chartOption());
     const QDateTime searched = m_ui->startDateTimeEdit->dateTime();
     const QStringList choosersBefore = m_fx.chooser->calls;
+    QPushButton *job = readOff ? m_ui->pushButton_COM_ReadOff : m_ui->pushButton_bindownload;
+    if (!readOff) {
+        writeImage();
+        m_window->openDeviceLink();
+        QVERIFY(m_window->isDeviceLinkOpen());
+    }
 
     // What the user may do during the job: 退出, the languages and 显示窗口, and the page tabs.
     const QList<QAction *> trayMenu = m_window->trayMenu()->actions();
@@ -416,12 +434,17 @@ void TestDeviceJobs::everyControlRefusedDuringJob()
     });
     modalWatch.start(20);
 
-    const QString refusal = QStringLiteral("“%1”正在进行，请等它结束后再操作").arg(readOffJob);
+    const QString refusal = QStringLiteral("“%1”正在进行，请等它结束后再操作").arg(job->text());
     MessageLog messages(m_window->statusBar());
-    qint64 walkStart = -1;
-    qint64 walkEnd = -1;
-    int batchesAtStart = -1;
-    int batchesAtEnd = -1;
+    // How far the job has come: the read-off's progress lines, the download's bar.
+    const auto progress = [&] {
+        return readOff ? messages.texts.filter(QStringLiteral("已读取")).size()
+                       : m_ui->progressBar->value();
+    };
+    int progressAtStart = -1;
+    int progressAtEnd = -1;
+    // How long the longest click held the job: it goes on only once the click has returned.
+    qint64 longestClick = 0;
     QStringList clicked;
     QStringList notRefused;
     QStringList pagesNotShown;
@@ -434,7 +457,10 @@ void TestDeviceJobs::everyControlRefusedDuringJob()
             return;
         }
         m_window->statusBar()->clearMessage();
+        QElapsedTimer held;
+        held.start();
         click();
+        longestClick = qMax(longestClick, held.elapsed());
         clicked << name;
         if (m_window->statusBar()->currentMessage() != refusal)
             notRefused << name + ": " + m_window->statusBar()->currentMessage();
@@ -514,8 +540,7 @@ void TestDeviceJobs::everyControlRefusedDuringJob()
     };
     visitMenu = [&](int index) {
         if (index == menus.size()) {
-            walkEnd = messages.clock.elapsed();
-            batchesAtEnd = batchesShown();
+            progressAtEnd = progress();
             // 退出 of the tray menu stops the job.
             QMenu *tray = m_window->trayMenu();
             input.step([this, tray] { return popUp(tray); },
@@ -546,17 +571,18 @@ void TestDeviceJobs::everyControlRefusedDuringJob()
         }
         input.step([] { return true; }, [&visitMenu, index] { visitMenu(index + 1); });
     };
-    input.step([this] { return batchesShown() >= 10; },
+    input.step([&] { return readOff ? batchesShown() >= 10 : progress() >= 8000; },
                [&] {
-                   walkStart = messages.clock.elapsed();
-                   batchesAtStart = batchesShown();
+                   progressAtStart = progress();
                    visitPage(0);
                });
     input.start();
-    expectReadOff(QString());
-    m_fx.prompt->expectChoice("确认退出", quitQuestion(readOffJob), quitButtons, 0);
-    m_fx.prompt->expectStartingWith("information", tips, "离线数据导入已停止：");
-    m_ui->pushButton_COM_ReadOff->click();
+    if (readOff)
+        expectReadOff(QString());
+    m_fx.prompt->expectChoice("确认退出", quitQuestion(job->text()), quitButtons, 0);
+    m_fx.prompt->expectStartingWith("information", tips,
+                                    readOff ? "离线数据导入已停止：" : "下载已停止：已写入 ");
+    job->click();
     QVERIFY(input.done());
     QTRY_COMPARE_WITH_TIMEOUT(m_fx.quits, 1, 10000);
     modalWatch.stop();
@@ -579,23 +605,11 @@ void TestDeviceJobs::everyControlRefusedDuringJob()
          {"rangeTime (wheel)", "startDateTimeEdit (wheel)", "tableView_label (context menu)"})
         QVERIFY2(clicked.contains(name),
                  qPrintable(QString::fromLatin1(name) + " not in " + clicked.join(", ")));
-    // The job kept its pace while the walk went on: no pause in its progress that a dialog held
-    // open would make.
-    QVERIFY(walkStart >= 0 && walkEnd > walkStart);
-    QVERIFY2(batchesAtEnd > batchesAtStart,
-             qPrintable(QStringLiteral("%1 → %2").arg(batchesAtStart).arg(batchesAtEnd)));
-    qint64 last = walkStart;
-    qint64 longestGap = 0;
-    for (int i = 0; i < messages.texts.size(); ++i) {
-        const qint64 at = messages.times.at(i);
-        if (at < walkStart || !messages.texts.at(i).contains("已读取"))
-            continue;
-        longestGap = qMax(longestGap, at - last);
-        last = at;
-        if (at > walkEnd)
-            break;
-    }
-    QVERIFY2(longestGap < dialogHeldMs / 2, qPrintable(QString::number(longestGap)));
+    // The job kept its pace while the walk went on: it came further, and no click held it as
+    // long as an open dialog would.
+    QVERIFY2(progressAtStart >= 0 && progressAtEnd > progressAtStart,
+             qPrintable(QStringLiteral("%1 → %2").arg(progressAtStart).arg(progressAtEnd)));
+    QVERIFY2(longestClick < dialogHeldMs / 2, qPrintable(QString::number(longestClick)));
     // Nothing ran: the trend's search window and the report as they were, every control as
     // before.
     QVERIFY(m_window->chartOption());
