@@ -31,7 +31,6 @@ public:
     void setAllowedActions(const QList<QAction *> &actions);
     // On the application while a job runs, off otherwise.
     void setActive(bool active);
-    bool isActive() const { return m_active; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
