@@ -7,6 +7,7 @@
 #include "dialogpermissions.h"
 #include "dialogsetlink.h"
 #include "dialogsystemtray.h"
+#include "jobinputgate.h"
 #include "projectfile.h"
 #include "ui_mainwindow.h"
 #include "update_bin.h"
@@ -199,6 +200,8 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    if (m_jobInputGate)
+        m_jobInputGate->setActive(false);
     releaseDeviceLink();
     // Both keep pointers to the form, so they go before it.
     delete m_updateBin;

@@ -39,6 +39,7 @@ class DialogNewProject;
 class DialogPermissions;
 class DialogSetLink;
 class DialogWriteLabel;
+class JobInputGate;
 class QAbstractButton;
 class QAction;
 class QActionGroup;
@@ -215,10 +216,9 @@ public:
     bool deviceJobRunning() const;
     // A device job holds the serial lock (any but an upload over MQTT): it runs on the GUI
     // thread, and whatever runs an event loop of its own now (a box, a file dialog, the report's
-    // query) would run inside it and hold it until closed or done.
+    // query) would run inside it and hold it until closed or done. Meanwhile the job input gate
+    // refuses what the user would start.
     bool serialJobRunning() const;
-    // Refuses, saying why, what would hold a job on the serial link; false when none runs.
-    bool refuseDuringSerialJob();
     // The running job's name: the text that the button which began it shows now.
     QString deviceJobName() const;
     // After a job began or ended: the gating follows, and a quit or a box that waited goes on.
@@ -752,6 +752,8 @@ private:
     bool m_deviceStopRequested = false;
     bool m_quitAfterDeviceJob = false;
     QActionGroup *m_deviceJobGate = nullptr;
+    // Refuses user input that would start something inside a serial job's waits.
+    JobInputGate *m_jobInputGate = nullptr;
     // A refusal shown for a while.
     QString m_deviceNotice;
     QElapsedTimer m_deviceNoticeClock;

@@ -3,6 +3,7 @@
 // download.
 #include "dialogsetlink.h"
 #include "historybusy.h"
+#include "jobinputgate.h"
 #include "mainwindow.h"
 #include "recordreadoff.h"
 #include "ui_mainwindow.h"
@@ -87,7 +88,7 @@ private:
 
 // Keeps the window painted and its clicks handled while a long device job runs on the GUI
 // thread: the link's waits (every exchange starts with one) run the event loop now and then. The
-// job holds the serial lock, so another device click is refused, not run inside it.
+// job input gate is on meanwhile, so what the user would start is refused, not run inside it.
 class MainWindow::KeepPainted
 {
 public:
@@ -153,6 +154,12 @@ void MainWindow::initDeviceJobGate()
         if (action)
             m_deviceJobGate->addAction(action);
     }
+    // What a job on the serial link keeps open to the user; everything else a click, a key or
+    // a shortcut would start there is refused with the job's word.
+    m_jobInputGate = new JobInputGate(
+        this, [this] { refuseForJob(deviceJobName()); }, this);
+    m_jobInputGate->setAllowedActions({ui->action_closeAPP, ui->action_Chinese,
+                                       ui->action_English, m_trayShowAction, m_trayQuitAction});
     deviceJobChanged();
 }
 
@@ -162,8 +169,9 @@ void MainWindow::deviceJobChanged()
         return;
     const bool running = deviceJobRunning();
     m_deviceJobGate->setEnabled(!running);
+    // The job turns the event loop inside its waits: whatever input started would run there.
+    m_jobInputGate->setActive(serialJobRunning());
     showDeviceFileControls();
-    showReportButtons();
     // The boxes that fell due during a job on the serial link: from the event loop, once the
     // job's own slot has returned. None when the program quits after the job.
     if (!m_quitAfterDeviceJob)
@@ -227,14 +235,6 @@ QString MainWindow::readOffProgressText(int batches) const
 bool MainWindow::refuseDuringDeviceJob()
 {
     if (!deviceJobRunning())
-        return false;
-    refuseForJob(deviceJobName());
-    return true;
-}
-
-bool MainWindow::refuseDuringSerialJob()
-{
-    if (!serialJobRunning())
         return false;
     refuseForJob(deviceJobName());
     return true;
@@ -589,9 +589,8 @@ void MainWindow::readDeviceRecords(quint32 index, DataLoggerProtocol::Wording wo
     readOff.setReplyWait(deviceWaitMs(DataLoggerProtocol::replyTimeoutMs),
                          [this] { return m_deviceLink->lateAnswerMs(); });
     // Between the tries at a held file the window is painted and its input handled as during
-    // the job's exchanges. What can run then cannot change what the read-off depends on: the
-    // project, the file and every dialog wait for the job's end (the job gate), the other
-    // device buttons and 清除本地数据库 are refused by the serial lock, housekeeping waits for
+    // the job's exchanges. What can run then cannot change what the read-off depends on: user
+    // input that would start something is refused by the job input gate, housekeeping waits for
     // the job's end; monitoring stores its own samples between the read-off's transactions.
     readOff.setFileWaitHook([this] { keepWindowPainted(); });
     readOff.setAgeCutoff(HistoryTrim::retentionCutoff(QDateTime::currentDateTime(), retentionDays));

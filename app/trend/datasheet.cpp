@@ -122,8 +122,7 @@ QStringList datasheet::labelDescriptions(const QStringList &labels) const
 
 void datasheet::on_queryData_clicked()
 {
-    // A press that came in before the button was greyed out.
-    if (m_busy || m_mainWindow->refuseDuringSerialJob())
+    if (m_busy)
         return;
     if (m_ui->dataClassification1->count() == 0) {
         clearTable();
@@ -204,7 +203,7 @@ QString datasheet::reportFolder() const
 void datasheet::on_saveReport_clicked()
 {
     // No report, no workbook.
-    if (m_busy || m_model->isEmpty() || m_mainWindow->refuseDuringSerialJob())
+    if (m_busy || m_model->isEmpty())
         return;
     reportEnd();
     if (m_model->rowCount() > ReportWorkbook::maxReportRows) {

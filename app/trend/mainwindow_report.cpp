@@ -41,9 +41,7 @@ void MainWindow::trimHistoryData()
 
 void MainWindow::showReportButtons()
 {
-    // A file dialog or the report's query runs an event loop of its own, which would run inside
-    // a job on the serial link and hold it until closed or done.
-    const bool allowed = m_projectOpen != 0 && !serialJobRunning();
+    const bool allowed = m_projectOpen != 0;
     ui->saveWave->setEnabled(allowed);
     if (m_datasheet)
         m_datasheet->setAllowed(allowed);
@@ -51,9 +49,6 @@ void MainWindow::showReportButtons()
 
 void MainWindow::on_saveWave_clicked()
 {
-    // A press that came in before the button was greyed out.
-    if (refuseDuringSerialJob())
-        return;
     QString fileName
         = fileChooser()->saveFileName(nullptr, tr("保存图像"), QString(), tr("PNG 图像 (*.png)"));
     if (fileName.isEmpty())

@@ -1,10 +1,11 @@
 // The window while a device job runs, driven from outside as a user would (every click given in
 // the pauses of the job that keeps the window painted), against the data-logger simulator on a
 // socat pty pair at the program's own time-outs: a read-off keeps the history file and the
-// project it started with whatever the menus are asked, the menus and the page buttons refuse
-// what would change them or open a dialog, monitoring's warning waits for the job's end, 退出
-// stops the job or waits for it and names it in the language of the moment, and the busy
-// refusal of 开始监视 stays readable beside the read-off's progress.
+// project it started with whatever the menus are asked, every button and menu entry of the
+// window is refused with the job's word without opening a dialog or holding the job,
+// monitoring's warning waits for the job's end, 退出 stops the job or waits for it and names it
+// in the language of the moment, and the refusal of 开始监视 stays readable beside the
+// read-off's progress.
 #include "../trend/historyseed.h"
 #include "dialognewproject.h"
 #include "dialogsetlink.h"
@@ -17,11 +18,17 @@
 #include "ui_mainwindow.h"
 #include "windowfixture.h"
 
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateTimeEdit>
+#include <QDialog>
+#include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTableView>
 #include <QTextBrowser>
 #include <QTimer>
@@ -92,7 +99,8 @@ private slots:
     void cleanup();
     void readOffKeepsItsProject_data();
     void readOffKeepsItsProject();
-    void gatedDuringJob();
+    void everyControlRefusedDuringJob_data();
+    void everyControlRefusedDuringJob();
     void warningWaitsForTheJob_data();
     void warningWaitsForTheJob();
     void quitDuringReadOff_data();
@@ -109,6 +117,15 @@ private:
     // name.dpro beside the window, on the test driver and the simulator's line.
     QString writeProject(const QString &name);
     void openProject(const QString &path);
+    // Whether menu is shown; when not, it is popped up (a popup that follows another closely may
+    // not show at once), and the next look tells.
+    bool popUp(QMenu *menu) const
+    {
+        if (!menu || menu->isVisible())
+            return true;
+        menu->popup(m_window->mapToGlobal(QPoint(40, 40)));
+        return false;
+    }
     // The read-off's batch count as its progress line shows it; -1 without one.
     int batchesShown() const;
     QStringList logLines() const
@@ -313,17 +330,29 @@ void TestDeviceJobs::readOffKeepsItsProject()
     QVERIFY(action->isEnabled());
 }
 
-// During a job every entry that would change the project or the history file, or open a
-// dialog, is greyed out, and so are the page buttons whose file dialog or query would hold the
-// job (保存图像, 查询数据, 保存报表); one triggered all the same is refused with a word. 退出, the
-// languages and 显示窗口 stay. Afterwards each is as it was, the entries disabled for their own
-// reasons included.
-void TestDeviceJobs::gatedDuringJob()
+// During a read-off or a download every visible, enabled button of every page and every enabled
+// entry of every menu of the window, found by walking its widgets and menus, is clicked as the
+// window system delivers a click: each is refused with the job's word, no dialog opens, nothing
+// else is shown, and the read-off keeps its pace. Switching pages stays open. 退出 then stops the
+// job, and the window is as it was before it.
+void TestDeviceJobs::everyControlRefusedDuringJob_data()
 {
+    QTest::addColumn<bool>("readOff");
+    QTest::newRow("离线读取设备数据") << true;
+    QTest::newRow("下载") << false;
+}
+
+void TestDeviceJobs::everyControlRefusedDuringJob()
+{
+    QFETCH(bool, readOff);
     createWindow("0");
-    startSim(longReadOff);
-    // A chart section of the project's label, and its history of the last minutes: the report
-    // can be queried and saved.
+    // Long enough for the walk; 退出 stops it afterwards.
+    if (readOff)
+        startSim({"--batches", "3000", "--values", "20", "--line-rate", "115200"});
+    else
+        startSim({"--line-rate", "38400"});
+    // A chart section of the project's label, and its history of the last minutes: the trend
+    // shows a series row (its colour button among them), the report can be queried and saved.
     {
         QSettings sections(m_fx.path("A.ini"), QSettings::IniFormat);
         sections.setValue("Section/0", 1);
@@ -342,105 +371,253 @@ void TestDeviceJobs::gatedDuringJob()
     QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("查询成功"));
     QCOMPARE(m_ui->reportTable->model()->rowCount(), 5);
     m_window->onPermissionGranted();
-    const QList<QAction *> labelMenu = m_window->labelMenu()->actions();
-    const QList<QAction *> trayMenu = m_window->trayMenu()->actions();
-    const QList<QObject *> gated{m_ui->action_newPro,
-                                 m_ui->action_openPro,
-                                 m_ui->action_savePro,
-                                 m_ui->action_SetLink,
-                                 m_ui->actionDatabase,
-                                 m_ui->action_permissionsSettings,
-                                 m_ui->action_openMM,
-                                 m_ui->action_closeMM,
-                                 m_ui->action_Tray,
-                                 trayMenu.at(0),
-                                 labelMenu.at(1),
-                                 labelMenu.at(3),
-                                 labelMenu.at(4),
-                                 m_ui->pb_openfile,
-                                 m_ui->pb_openfile_vexmar,
-                                 m_ui->filepath,
-                                 m_ui->filepath_vexmar,
-                                 m_ui->lineEdit_binpath,
-                                 m_ui->pushButton_openbinfile,
-                                 m_ui->saveWave,
-                                 m_ui->queryData,
-                                 m_ui->saveReport};
-    const QList<QObject *> kept{m_ui->action_closeAPP, m_ui->action_Chinese, m_ui->action_English,
-                                trayMenu.at(1),        trayMenu.at(2),       labelMenu.at(0),
-                                labelMenu.at(2),       labelMenu.at(5),      labelMenu.at(6)};
-    const auto states = [](const QList<QObject *> &objects) {
-        QList<bool> enabled;
-        for (QObject *o : objects) {
-            if (auto *a = qobject_cast<QAction *>(o))
-                enabled << a->isEnabled();
-            else
-                enabled << qobject_cast<QWidget *>(o)->isEnabled();
-        }
-        return enabled;
-    };
-    const QList<bool> gatedBefore = states(gated);
-    const QList<bool> keptBefore = states(kept);
-    // The rights leave the login entry disabled, the open project the rest enabled.
-    QCOMPARE(gatedBefore.count(false), 2); // the login and 关闭多应用模式
-    QCOMPARE(keptBefore.count(false), 0);
-
-    QList<bool> gatedDuring;
-    QList<bool> keptDuring;
-    QStringList refusals;
-    const QList<QPushButton *> pageButtons{m_ui->saveWave, m_ui->queryData, m_ui->saveReport};
-    PausedInput input;
-    input.step([this] { return batchesShown() >= 10; },
-               [&] {
-                   gatedDuring = states(gated);
-                   keptDuring = states(kept);
-                   // What a shortcut or a script could still reach.
-                   for (QAction *a : {m_ui->action_newPro, m_ui->action_openPro,
-                                      m_ui->action_openMM, m_ui->action_closeMM}) {
-                       m_window->statusBar()->clearMessage();
-                       a->trigger();
-                       refusals << m_window->statusBar()->currentMessage();
-                   }
-                   // A press that came before the buttons were greyed out.
-                   for (QPushButton *b : pageButtons) {
-                       m_window->statusBar()->clearMessage();
-                       emit b->clicked();
-                       refusals << m_window->statusBar()->currentMessage();
-                   }
-               });
-    // A click on each greyed button, its page in front, takes nothing.
-    QStringList clicked;
-    for (QPushButton *b : pageButtons) {
-        input.step([] { return true; },
-                   [this, b, &clicked] {
-                       for (QWidget *w = b; w; w = w->parentWidget()) {
-                           if (m_ui->tabWidget->indexOf(w) >= 0)
-                               m_ui->tabWidget->setCurrentWidget(w);
-                       }
-                       m_window->statusBar()->clearMessage();
-                       QTest::mouseClick(b, Qt::LeftButton);
-                       clicked << m_window->statusBar()->currentMessage();
-                   });
+    QVERIFY(m_ui->tableWidget->rowCount() > 0);
+    // Paused and searched, the trend offers its search and its time steps.
+    m_ui->StartandPause->click();
+    m_ui->startDateTimeEdit->setDateTime(now.addSecs(-150));
+    m_ui->searchfor->click();
+    QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("查询成功"));
+    QVERIFY(m_window->chartOption());
+    const QDateTime searched = m_ui->startDateTimeEdit->dateTime();
+    const QStringList choosersBefore = m_fx.chooser->calls;
+    QPushButton *job = readOff ? m_ui->pushButton_COM_ReadOff : m_ui->pushButton_bindownload;
+    if (!readOff) {
+        writeImage();
+        m_window->openDeviceLink();
+        QVERIFY(m_window->isDeviceLinkOpen());
     }
-    input.start();
-    expectReadOff(readOffDone());
-    m_ui->pushButton_COM_ReadOff->click();
-    QCOMPARE(m_fx.prompt->pending(), 0);
-    QVERIFY(input.done());
 
-    QCOMPARE(gatedDuring, QVector<bool>(gated.size(), false).toList());
-    QCOMPARE(keptDuring, keptBefore);
-    const QString refusal = QStringLiteral("“%1”正在进行，请等它结束后再操作").arg(readOffJob);
-    QCOMPARE(refusals, QStringList(QVector<QString>(7, refusal).toList()));
-    QCOMPARE(logLines().count(refusal), 7);
-    QCOMPARE(clicked, QStringList({"", "", ""}));
-    // No file dialog opened and the report was not read again.
-    QVERIFY(m_fx.chooser->calls.size() == 1);
+    // What the user may do during the job: 退出, the languages and 显示窗口, and the page tabs.
+    const QList<QAction *> trayMenu = m_window->trayMenu()->actions();
+    const QList<QAction *> allowed{m_ui->action_closeAPP, m_ui->action_Chinese,
+                                   m_ui->action_English, trayMenu.at(1), trayMenu.at(2)};
+    const auto inTabBar = [](const QWidget *w) {
+        for (; w; w = w->parentWidget()) {
+            if (qobject_cast<const QTabBar *>(w) || qobject_cast<const QMenuBar *>(w))
+                return true;
+        }
+        return false;
+    };
+    // Every button and entry of the window with whether it can be pressed now.
+    const auto enabledStates = [this] {
+        QStringList states;
+        for (const QAbstractButton *b : m_window->findChildren<QAbstractButton *>())
+            states << b->objectName() + (b->isEnabled() ? "+" : "-");
+        for (const QAction *a : m_window->findChildren<QAction *>())
+            states << a->objectName() + a->text() + (a->isEnabled() ? "+" : "-");
+        states.sort();
+        return states;
+    };
+    const QStringList statesBefore = enabledStates();
+
+    // A dialog that opens is looked at for a while, as a user would, then closed.
+    constexpr int dialogHeldMs = 4000;
+    QStringList dialogs;
+    QElapsedTimer dialogSeen;
+    QTimer modalWatch;
+    connect(&modalWatch, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal) {
+            dialogSeen.invalidate();
+            return;
+        }
+        if (!dialogSeen.isValid()) {
+            dialogSeen.start();
+            dialogs << QString::fromLatin1(modal->metaObject()->className()) + " "
+                           + modal->windowTitle();
+        } else if (dialogSeen.elapsed() >= dialogHeldMs) {
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        }
+    });
+    modalWatch.start(20);
+
+    const QString refusal = QStringLiteral("“%1”正在进行，请等它结束后再操作").arg(job->text());
+    MessageLog messages(m_window->statusBar());
+    // How far the job has come: the read-off's progress lines, the download's bar.
+    const auto progress = [&] {
+        return readOff ? messages.texts.filter(QStringLiteral("已读取")).size()
+                       : m_ui->progressBar->value();
+    };
+    int progressAtStart = -1;
+    int progressAtEnd = -1;
+    // How long the longest click held the job: it goes on only once the click has returned.
+    qint64 longestClick = 0;
+    QStringList clicked;
+    QStringList notRefused;
+    QStringList pagesNotShown;
+    QSet<QObject *> seen;
+    PausedInput input;
+    // One click, as the window system delivers it, in a pause of the job.
+    const auto press = [&](const QString &name, const std::function<void()> &click) {
+        if (!m_window->deviceJobRunning()) {
+            notRefused << name + " (the job had ended)";
+            return;
+        }
+        m_window->statusBar()->clearMessage();
+        QElapsedTimer held;
+        held.start();
+        click();
+        longestClick = qMax(longestClick, held.elapsed());
+        clicked << name;
+        if (m_window->statusBar()->currentMessage() != refusal)
+            notRefused << name + ": " + m_window->statusBar()->currentMessage();
+        PausedInput::closePopups();
+    };
+    // Each page shown through its tab, then each of its buttons; the menus last.
+    std::function<void(int)> visitPage;
+    std::function<void(int)> visitMenu;
+    const QList<QMenu *> menus = m_window->findChildren<QMenu *>();
+    visitPage = [&](int page) {
+        if (page == m_ui->tabWidget->count()) {
+            visitMenu(0);
+            return;
+        }
+        QTabBar *bar = m_ui->tabWidget->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+        if (m_ui->tabWidget->currentIndex() != page)
+            pagesNotShown << m_ui->tabWidget->tabText(page);
+        // Latest first: the series rows' own buttons, made at run time, before the page's.
+        QList<QAbstractButton *> buttons = m_window->findChildren<QAbstractButton *>();
+        std::reverse(buttons.begin(), buttons.end());
+        for (QAbstractButton *b : qAsConst(buttons)) {
+            if (!b->isVisible() || !b->isEnabled() || inTabBar(b) || seen.contains(b))
+                continue;
+            seen.insert(b);
+            const QString name = b->objectName().isEmpty()
+                                     ? QString::fromLatin1(b->metaObject()->className()) + " "
+                                           + b->text() + " in " + b->parentWidget()->objectName()
+                                     : b->objectName();
+            const QPointer<QAbstractButton> button(b);
+            input.step([] { return true; },
+                       [&press, &notRefused, name, button] {
+                           // Gone, hidden or greyed out: something the walk started ran.
+                           if (!button || !button->isVisible() || !button->isEnabled()) {
+                               notRefused << name + " (changed under the walk)";
+                               return;
+                           }
+                           press(name, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+                           // The same from the keyboard, the button in focus.
+                           if (button && button->isVisible() && button->isEnabled())
+                               press(name + " (Space)", [button] {
+                                   button->setFocus();
+                                   QTest::keyClick(button, Qt::Key_Space);
+                               });
+                       });
+        }
+        // A wheel turn on each box that holds a choice or a number, and a context menu where
+        // one is offered.
+        for (QWidget *w : m_window->findChildren<QWidget *>()) {
+            const bool choice = qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w);
+            const bool menu = w->contextMenuPolicy() == Qt::CustomContextMenu;
+            if (!w->isVisible() || !w->isEnabled() || !(choice || menu) || seen.contains(w))
+                continue;
+            seen.insert(w);
+            const QPointer<QWidget> target(w);
+            const QString name = w->objectName() + (choice ? " (wheel)" : " (context menu)");
+            input.step([] { return true; },
+                       [&press, target, name, choice] {
+                           if (!target)
+                               return;
+                           press(name, [target, choice] {
+                               const QPoint at = target->rect().center();
+                               if (choice) {
+                                   QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(),
+                                                     QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                                                     Qt::NoScrollPhase, false);
+                                   QApplication::sendEvent(target, &wheel);
+                               } else {
+                                   QContextMenuEvent menu(QContextMenuEvent::Mouse, at,
+                                                          target->mapToGlobal(at));
+                                   QApplication::sendEvent(target, &menu);
+                               }
+                           });
+                       });
+        }
+        input.step([] { return true; }, [&visitPage, page] { visitPage(page + 1); });
+    };
+    visitMenu = [&](int index) {
+        if (index == menus.size()) {
+            progressAtEnd = progress();
+            // 退出 of the tray menu stops the job.
+            QMenu *tray = m_window->trayMenu();
+            input.step([this, tray] { return popUp(tray); },
+                       [tray] {
+                           QTest::mouseClick(tray, Qt::LeftButton, {},
+                                             tray->actionGeometry(tray->actions().last()).center());
+                       });
+            return;
+        }
+        QMenu *menu = menus.at(index);
+        for (QAction *a : menu->actions()) {
+            if (!a->isVisible() || !a->isEnabled() || a->isSeparator() || a->menu()
+                || allowed.contains(a))
+                continue;
+            const QString name = menu->objectName() + " → " + a->text();
+            const QPointer<QMenu> holder(menu);
+            input.step([this, holder] { return popUp(holder); },
+                       [&press, &notRefused, holder, a, name] {
+                           if (!holder || !holder->isVisible() || !a->isEnabled()) {
+                               notRefused << name + " (changed under the walk)";
+                               return;
+                           }
+                           press(name, [holder, a] {
+                               QTest::mouseClick(holder, Qt::LeftButton, {},
+                                                 holder->actionGeometry(a).center());
+                           });
+                       });
+        }
+        input.step([] { return true; }, [&visitMenu, index] { visitMenu(index + 1); });
+    };
+    input.step([&] { return readOff ? batchesShown() >= 10 : progress() >= 8000; },
+               [&] {
+                   progressAtStart = progress();
+                   visitPage(0);
+               });
+    input.start();
+    if (readOff)
+        expectReadOff(QString());
+    m_fx.prompt->expectChoice("确认退出", quitQuestion(job->text()), quitButtons, 0);
+    m_fx.prompt->expectStartingWith("information", tips,
+                                    readOff ? "离线数据导入已停止：" : "下载已停止：已写入 ");
+    job->click();
+    QVERIFY(input.done());
+    QTRY_COMPARE_WITH_TIMEOUT(m_fx.quits, 1, 10000);
+    modalWatch.stop();
+
+    QVERIFY2(notRefused.isEmpty(), qPrintable(notRefused.join(" | ")));
+    QVERIFY2(dialogs.isEmpty(), qPrintable(dialogs.join(" | ")));
+    QVERIFY2(m_fx.prompt->unexpected.isEmpty(), qPrintable(m_fx.prompt->unexpected.join(" | ")));
+    QCOMPARE(m_fx.prompt->pending(), 0);
+    QCOMPARE(m_fx.chooser->calls, choosersBefore);
+    QVERIFY2(pagesNotShown.isEmpty(), qPrintable(pagesNotShown.join(" | ")));
+    // The walk reached the trend page's series row and search, the device pages and the menus.
+    for (const char *name : {"searchfor", "goBack1min", "goBack15s", "fastForwardfor15s",
+                             "fastForwardfor1min", "refresh", "StartandPause",
+                             "pushButton_startMonitor", "pushButton_COM_CheckTime", "pb_update"})
+        QVERIFY2(clicked.contains(name),
+                 qPrintable(QString::fromLatin1(name) + " not in " + clicked.join(", ")));
+    QVERIFY2(clicked.filter(" in ").size() >= 3, qPrintable(clicked.join(", ")));
+    QVERIFY2(clicked.filter(" → ").size() >= 3, qPrintable(clicked.join(", ")));
+    for (const char *name :
+         {"rangeTime (wheel)", "startDateTimeEdit (wheel)", "tableView_label (context menu)"})
+        QVERIFY2(clicked.contains(name),
+                 qPrintable(QString::fromLatin1(name) + " not in " + clicked.join(", ")));
+    // The job kept its pace while the walk went on: it came further, and no click held it as
+    // long as an open dialog would.
+    QVERIFY2(progressAtStart >= 0 && progressAtEnd > progressAtStart,
+             qPrintable(QStringLiteral("%1 → %2").arg(progressAtStart).arg(progressAtEnd)));
+    QVERIFY2(longestClick < dialogHeldMs / 2, qPrintable(QString::number(longestClick)));
+    // Nothing ran: the trend's search window and the report as they were, every control as
+    // before.
+    QVERIFY(m_window->chartOption());
+    QCOMPARE(m_ui->startDateTimeEdit->dateTime(), searched);
     QCOMPARE(m_ui->reportTable->model()->rowCount(), 5);
     QCOMPARE(m_window->instanceMode(), QStringLiteral("0"));
     QVERIFY(!m_window->newProjectDialog()->isVisible());
-    QCOMPARE(states(gated), gatedBefore);
-    QCOMPARE(states(kept), keptBefore);
+    QCOMPARE(enabledStates(), statesBefore);
 }
 
 void TestDeviceJobs::warningWaitsForTheJob_data()
@@ -745,7 +922,7 @@ void TestDeviceJobs::busyRefusalReadable()
     QVERIFY(input.done());
     QVERIFY(!m_window->monitorRunning());
 
-    const QString busy = QStringLiteral("串口正忙，请稍后再试");
+    const QString busy = QStringLiteral("“%1”正在进行，请等它结束后再操作").arg(readOffJob);
     const int refused = messages.texts.indexOf(busy);
     QVERIFY2(refused >= 0, qPrintable(messages.texts.join(" | ")));
     const qint64 at = messages.times.at(refused);

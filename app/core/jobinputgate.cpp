@@ -1,0 +1,220 @@
+#include "jobinputgate.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTextEdit>
+
+namespace {
+
+bool isPress(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The input that can start something. A key or button release acts only after its press, which
+// the gate judged; a release in a menu triggers its entry and is judged there.
+bool isInput(QEvent::Type type)
+{
+    return isPress(type) || type == QEvent::MouseButtonRelease || type == QEvent::TouchUpdate
+           || type == QEvent::TouchEnd;
+}
+
+bool isMouse(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+           || type == QEvent::MouseButtonDblClick;
+}
+
+// Keys that move through what is shown or copy it, and the focus keys.
+bool isReadingKey(const QKeyEvent *key)
+{
+    switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return true;
+    default:
+        return key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll);
+    }
+}
+
+template<class T>
+T *scrollAreaOf(QWidget *w)
+{
+    if (auto *area = qobject_cast<T *>(w))
+        return area;
+    auto *area = w->parentWidget() ? qobject_cast<T *>(w->parentWidget()) : nullptr;
+    return area && area->viewport() == w ? area : nullptr;
+}
+
+bool isReadOnlyText(QWidget *w)
+{
+    if (auto *text = scrollAreaOf<QTextEdit>(w))
+        return text->isReadOnly();
+    if (auto *text = scrollAreaOf<QPlainTextEdit>(w))
+        return text->isReadOnly();
+    return false;
+}
+
+bool inside(const QWidget *w, const QWidget *ancestor)
+{
+    for (; w; w = w->parentWidget()) {
+        if (w == ancestor)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+JobInputGate::JobInputGate(QWidget *root, Refusal refuse, QObject *parent)
+    : QObject(parent)
+    , m_root(root)
+    , m_refuse(std::move(refuse))
+{
+}
+
+void JobInputGate::setAllowedActions(const QList<QAction *> &actions)
+{
+    m_allowedActions.clear();
+    for (QAction *action : actions)
+        m_allowedActions << action;
+}
+
+void JobInputGate::setActive(bool active)
+{
+    if (active == m_active || !qApp)
+        return;
+    m_active = active;
+    if (active)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool JobInputGate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_active || !isInput(event->type()) || allows(watched, event))
+        return false;
+    // The word goes to the status bar, which shows it without an event loop of its own.
+    if (m_refuse && (isPress(event->type()) || qobject_cast<QMenu *>(watched)))
+        m_refuse();
+    return true;
+}
+
+bool JobInputGate::allowsAction(const QAction *action) const
+{
+    if (!action || action->isSeparator() || action->menu() || !action->isEnabled())
+        return true;
+    for (const QPointer<QAction> &allowed : m_allowedActions) {
+        if (allowed == action)
+            return true;
+    }
+    return false;
+}
+
+bool JobInputGate::isProgramWindow(const QWidget *widget) const
+{
+    return inside(widget, m_root) || qobject_cast<const QDialog *>(widget->window());
+}
+
+bool JobInputGate::allowsInMenu(QMenu *menu, QEvent *event) const
+{
+    if (isMouse(event->type()))
+        return allowsAction(menu->actionAt(static_cast<QMouseEvent *>(event)->pos()));
+    if (event->type() != QEvent::KeyPress)
+        return event->type() == QEvent::Wheel;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Select:
+        return allowsAction(menu->activeAction());
+    case Qt::Key_Escape:
+        return true;
+    default:
+        // A letter may trigger an entry by its mnemonic.
+        return isReadingKey(key) && !key->matches(QKeySequence::Copy);
+    }
+}
+
+bool JobInputGate::allows(QObject *watched, QEvent *event) const
+{
+    const QEvent::Type type = event->type();
+    // An action's shortcut counts as the action; a widget's (a menu bar's, a button's) as a
+    // press on it; a shortcut object of its own starts something.
+    if (type == QEvent::Shortcut && !watched->isWidgetType()) {
+        const auto *action = qobject_cast<QAction *>(watched);
+        return action && allowsAction(action);
+    }
+    auto *w = qobject_cast<QWidget *>(watched);
+    // Input reaches a window first and is handed on to its widget, which is judged.
+    if (!w || !isProgramWindow(w))
+        return true;
+    // A box open now is the job's own, or the exit's question: input to anything else is
+    // refused before it could open one.
+    if (inside(w, QApplication::activeModalWidget()))
+        return true;
+    if (auto *menu = qobject_cast<QMenu *>(w))
+        return allowsInMenu(menu, event);
+    for (QWidget *p = w; p; p = p->parentWidget()) {
+        if (qobject_cast<QTabBar *>(p) || qobject_cast<QMenuBar *>(p)
+            || qobject_cast<QScrollBar *>(p))
+            return true;
+    }
+    if (type == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            return true;
+        return (scrollAreaOf<QAbstractItemView>(w) || isReadOnlyText(w)) && isReadingKey(key);
+    }
+    if (scrollAreaOf<QAbstractItemView>(w)) {
+        // Selecting and scrolling; a double click edits or acts on the cell.
+        return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+               || type == QEvent::Wheel;
+    }
+    if (isReadOnlyText(w))
+        return isMouse(type) || type == QEvent::Wheel;
+    if (auto *label = qobject_cast<QLabel *>(w)) {
+        const Qt::TextInteractionFlags flags = label->textInteractionFlags();
+        return isMouse(type) && (flags & Qt::TextSelectableByMouse)
+               && !(flags & Qt::LinksAccessibleByMouse);
+    }
+    // A page in a scroll area scrolls; a wheel on a control would change it.
+    if (type == QEvent::Wheel)
+        return scrollAreaOf<QScrollArea>(w) != nullptr;
+    return false;
+}

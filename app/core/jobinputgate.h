@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QAction;
+class QEvent;
+class QMenu;
+class QWidget;
+
+// What user input may do while a job runs on the GUI thread and turns the event loop inside its
+// waits. Whatever a control starts then runs inside the job's wait: a dialog's own event loop, a
+// history read or a driver's wait would hold the job until it is done. While active, the gate
+// sits on the application and refuses input to the program's windows, so a control added later
+// is covered without a word about it. What stays: the given actions (the exit, showing the
+// window, the languages), menus and their submenus, page switching, reading what is shown
+// (scrolling, selecting cells or text, copying it), moving the focus, and the box the job itself
+// (or the exit) shows. The tray icon is not the program's window: its double click shows the
+// window and its menu is judged as any other.
+class JobInputGate : public QObject
+{
+public:
+    using Refusal = std::function<void()>;
+
+    // root: the main window; the program's windows are it, the windows parented to it and its
+    // dialogs. refuse says why once a press, a key, a wheel turn or a shortcut was refused.
+    JobInputGate(QWidget *root, Refusal refuse, QObject *parent = nullptr);
+
+    void setAllowedActions(const QList<QAction *> &actions);
+    // On the application while a job runs, off otherwise.
+    void setActive(bool active);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool allows(QObject *watched, QEvent *event) const;
+    bool allowsAction(const QAction *action) const;
+    bool allowsInMenu(QMenu *menu, QEvent *event) const;
+    bool isProgramWindow(const QWidget *widget) const;
+
+    QPointer<QWidget> m_root;
+    Refusal m_refuse;
+    QList<QPointer<QAction>> m_allowedActions;
+    bool m_active = false;
+};
