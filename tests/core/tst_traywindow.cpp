@@ -80,30 +80,27 @@ QStringList visibleWindows(qint64 pid)
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-QSize windowSize(const QString &window)
-{
-    QSize size;
-    for (const QString &line : xdo({"getwindowgeometry", "--shell", window}).split('\n')) {
-        if (line.startsWith(QLatin1String("WIDTH=")))
-            size.setWidth(line.mid(6).toInt());
-        else if (line.startsWith(QLatin1String("HEIGHT=")))
-            size.setHeight(line.mid(7).toInt());
-    }
-    return size;
-}
-
 // The window's place and size on the screen.
 QRect windowRect(const QString &window)
 {
     QRect rect;
     for (const QString &line : xdo({"getwindowgeometry", "--shell", window}).split('\n')) {
+        const QString value = line.section(QLatin1Char('='), 1);
         if (line.startsWith(QLatin1String("X=")))
-            rect.moveLeft(line.mid(2).toInt());
+            rect.moveLeft(value.toInt());
         else if (line.startsWith(QLatin1String("Y=")))
-            rect.moveTop(line.mid(2).toInt());
+            rect.moveTop(value.toInt());
+        else if (line.startsWith(QLatin1String("WIDTH=")))
+            rect.setWidth(value.toInt());
+        else if (line.startsWith(QLatin1String("HEIGHT=")))
+            rect.setHeight(value.toInt());
     }
-    rect.setSize(windowSize(window));
     return rect;
+}
+
+QSize windowSize(const QString &window)
+{
+    return windowRect(window).size();
 }
 
 // The window type the program gave a window (_NET_WM_WINDOW_TYPE), which tells a menu from a
