@@ -35,3 +35,9 @@ morvelin_add_test(tst_devicejobs SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_devicejob
 target_include_directories(tst_devicejobs PRIVATE ${core_tests}
     ${CMAKE_BINARY_DIR}/app/morvelin_window_autogen/include)
 add_dependencies(tst_devicejobs loggersim LibTestDriver)
+# The walk over every control during a job again on a virtual X server, where a click and a box
+# go through the window system as a user meets them.
+add_test(NAME tst_devicejobs_xcb COMMAND bash ${CMAKE_SOURCE_DIR}/tests/common/xvfb-run-test.sh
+    1920x1080x24 $<TARGET_FILE:tst_devicejobs> everyControlRefusedDuringJob)
+set_tests_properties(tst_devicejobs_xcb PROPERTIES TIMEOUT 300
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1")
