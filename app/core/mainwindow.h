@@ -185,6 +185,9 @@ public:
     int sendFrame(QByteArray frame, QByteArray *reply, int timeoutMs, int mode);
     int sendAtCommand(const QString &command, QByteArray *reply, int timeoutMs);
     DeviceLink *deviceLink() const { return m_deviceLink.get(); }
+    // After a wait on the device link ended without an answer: listens on for a late one, the
+    // window painted meanwhile; as DeviceLink::lateAnswerMs.
+    int listenForLateAnswer();
     QSerialPort *serialPort() const { return m_serialPort; }
     void readDeviceRecords(quint32 index, DataLoggerProtocol::Wording wording);
     int buildFirmwareFrame(quint8 area, int offset, int length, QByteArray data);

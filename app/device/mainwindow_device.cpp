@@ -110,6 +110,12 @@ private:
     MainWindow *m_window;
 };
 
+int MainWindow::listenForLateAnswer()
+{
+    KeepPainted painted(this);
+    return m_deviceLink->lateAnswerMs();
+}
+
 void MainWindow::keepWindowPainted()
 {
     if (m_paintClock.isValid() && m_paintClock.elapsed() < paintEveryMs)
@@ -457,9 +463,9 @@ void MainWindow::runLoggerCommand(const QAbstractButton *job, const QByteArray &
         // Clearing the flash may take its 20 s.
         KeepPainted painted(this);
         sendFrame(frame, &reply, timeoutMs, 0);
-        if (reply.isEmpty() && unansweredText && m_deviceLink->isOpen())
-            text = unansweredText(deviceWaitMs(timeoutMs), m_deviceLink->lateAnswerMs());
     }
+    if (reply.isEmpty() && unansweredText && m_deviceLink->isOpen())
+        text = unansweredText(deviceWaitMs(timeoutMs), listenForLateAnswer());
     if (text.isEmpty())
         text = replyText(reply);
     prompt()->information(this, tr("提示信息"), text);

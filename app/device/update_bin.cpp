@@ -464,12 +464,7 @@ void Update_Bin::startUpload(FirmwareUpload &upload)
 QString Update_Bin::unrequestedText()
 {
     // A controller that asks after the wait has not stopped asking: it is said which it was.
-    // The window is painted while the link listens, as during the dialogue, whose upload still
-    // holds the serial lock.
-    DeviceLink *link = mainWindow->deviceLink();
-    link->setWaitHook([] { QCoreApplication::processEvents(); });
-    const int lateMs = link->lateAnswerMs();
-    link->setWaitHook({});
+    const int lateMs = mainWindow->listenForLateAnswer();
     if (lateMs < 0)
         return tr("控制器%1毫秒内未请求数据").arg(m_serialEndWaitMs);
     return tr("控制器请求超时：等待%1毫秒，%2毫秒后才请求").arg(m_serialEndWaitMs).arg(lateMs);

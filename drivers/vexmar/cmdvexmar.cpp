@@ -102,6 +102,7 @@ int CmdVexmar::OpenUdp(QString address, int port)
     peerPort = port;
     if (!peerAddress.setAddress(address))
         return -1;
+    findLocalAddress();
     // The family's tools ask for local port 500; where it is taken or not allowed, any free
     // port does.
     if (!bindTowardsPeer(localPortOfFamily))
@@ -297,29 +298,35 @@ CmdVexmar::Exchange CmdVexmar::exchange(const QByteArray &request, int replyByte
                                : serialExchange(request, replyBytes, reply);
 }
 
-bool CmdVexmar::bindTowardsPeer(quint16 localPort)
+void CmdVexmar::findLocalAddress()
 {
-    // The address of the interface the system sends to the controller from, found by a
-    // connected probe: the socket then does not listen on every other network as well.
-    QHostAddress local;
+    // Found by a connected probe: the socket then does not listen on every other network as
+    // well. Once per open, not per exchange: the route to a controller does not change between
+    // polls.
+    localAddress.clear();
     {
         QUdpSocket probe;
         probe.connectToHost(peerAddress, quint16(peerPort));
         if (probe.state() == QAbstractSocket::ConnectedState || probe.waitForConnected(0))
-            local = probe.localAddress();
+            localAddress = probe.localAddress();
     }
-    if (local.isNull())
-        local = peerAddress.protocol() == QAbstractSocket::IPv6Protocol
-                    ? QHostAddress(QHostAddress::AnyIPv6)
-                    : QHostAddress(QHostAddress::AnyIPv4);
+    if (localAddress.isNull())
+        localAddress = peerAddress.protocol() == QAbstractSocket::IPv6Protocol
+                           ? QHostAddress(QHostAddress::AnyIPv6)
+                           : QHostAddress(QHostAddress::AnyIPv4);
+}
+
+bool CmdVexmar::bindTowardsPeer(quint16 localPort)
+{
     if (udpSocket->state() != QAbstractSocket::UnconnectedState) {
-        if (udpSocket->localAddress() == local)
+        if (udpSocket->localAddress() == localAddress
+            && (localPort == 0 || udpSocket->localPort() == localPort))
             return true;
-        // Bound for another controller: it moves to this one's interface.
+        // Bound for another controller or port: it moves to this one's.
         udpSocket->abort();
     }
     // Never share the port: a second process on it would receive this link's replies.
-    return udpSocket->bind(local, localPort, QAbstractSocket::DontShareAddress);
+    return udpSocket->bind(localAddress, localPort, QAbstractSocket::DontShareAddress);
 }
 
 bool CmdVexmar::fromPeer(const QNetworkDatagram &datagram) const

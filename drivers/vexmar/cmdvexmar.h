@@ -92,7 +92,9 @@ private:
     enum class Link { None, Udp, Serial };
 
     void createUdpSocket();
-    // Binds udpSocket to the local address that reaches the controller; false when the port
+    // The address of the interface the system sends to the controller from, once per open.
+    void findLocalAddress();
+    // Binds udpSocket to that local address (on localPort, any when 0); false when the port
     // cannot be had there.
     bool bindTowardsPeer(quint16 localPort);
     bool fromPeer(const QNetworkDatagram &datagram) const;
@@ -114,6 +116,8 @@ private:
     QPointer<QTimer> silenceTimer;
     QPointer<QSerialPort> serialPort;
     QHostAddress peerAddress;
+    // What udpSocket binds to: the interface towards peerAddress, or any address without a route.
+    QHostAddress localAddress;
     QPointer<QUdpSocket> udpSocket;
     int peerPort = 0;
     int silenceMs = 2;

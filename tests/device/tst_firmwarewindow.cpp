@@ -714,8 +714,6 @@ void tst_FirmwareWindow::imageFixedAtStart()
     QVERIFY(m_ui->action_openPro->isEnabled());
 }
 
-// A controller that stops asking ends the upload after the page's own wait, which says where it
-// stopped and frees the file controls.
 void tst_FirmwareWindow::unaskedRequestsIgnored_data()
 {
     QTest::addColumn<bool>("app");
@@ -789,6 +787,8 @@ void tst_FirmwareWindow::unaskedRequestsIgnored()
     QCOMPARE(logCount(done), 1);
 }
 
+// A controller that stops asking ends the upload after the page's own wait, which says where it
+// stopped and frees the file controls.
 void tst_FirmwareWindow::controllerGivesUp()
 {
     QVERIFY(connectWithController());
