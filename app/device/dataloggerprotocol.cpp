@@ -145,7 +145,6 @@ RecordsReply judgeRecords(const QByteArray &reply)
 RecordBatch parseBatch(const QByteArray &reply)
 {
     RecordBatch b;
-    b.index = quint16(at(reply, 7) | at(reply, 8) << 8);
     b.nextIndex = le32(reply, 3);
     const qint32 seconds = qint32(le32(reply, 9));
     const int msecs = at(reply, 13) | at(reply, 14) << 8;
@@ -158,11 +157,6 @@ RecordBatch parseBatch(const QByteArray &reply)
     for (int j = 0; j < count; ++j)
         b.values << le32(reply, recordsHeaderBytes + 4 * j);
     return b;
-}
-
-bool answers(const RecordBatch &batch, quint32 asked)
-{
-    return batch.index == quint16(asked & 0xFFFF);
 }
 
 QString areaName(int code)

@@ -49,18 +49,17 @@ constexpr int endMarkMaxBytes = 7;
 enum class RecordsReply {
     Batch, // rows to store, then the next index
     End,   // the end mark: fails the check, starts 07 01, at most endMarkMaxBytes long
-    // Fails the check otherwise (a longer reply cut short, a wrong CRC, no reply), or holds
-    // fewer bytes than its value count needs
+    // Fails the check otherwise (a longer reply cut short, a wrong CRC, bytes read together
+    // with a batch, no reply), or holds fewer bytes than its value count needs
     CheckFailed,
     Stop, // passes the check but is no batch: the read-off ends without a word
 };
 RecordsReply judgeRecords(const QByteArray &reply);
 
+// A batch carries no echo of the index it was asked for: bytes 2, 7-8 and 18 are the device's
+// own and are not examined, so a checked batch that arrives alone after a request is its answer.
 struct RecordBatch
 {
-    // The record index the batch answers, low 16 bits (bytes 7-8, under the check): a batch
-    // that answers another request than the one sent is none of this read-off's records.
-    quint16 index = 0;
     quint32 nextIndex = 0;
     qint64 msecsSinceEpoch = 0;
     quint8 areaCode = 0;
@@ -69,8 +68,6 @@ struct RecordBatch
 };
 // The fields of a reply judged a Batch.
 RecordBatch parseBatch(const QByteArray &reply);
-// Whether a batch is the answer to the request for record index asked.
-bool answers(const RecordBatch &batch, quint32 asked);
 // The area name that begins a stored value's label; empty for codes without one.
 QString areaName(int code);
 // One row of the table "data" per value: projectid, label, datetime, value (signed 32 bits).

@@ -316,18 +316,8 @@ int DeviceLink::exchange(const QByteArray &frame, QByteArray *reply, int timeout
 {
     if (!sendRequest(frame))
         return -1;
-    QByteArray received;
-    const int result = awaitReply(&received, timeoutMs, replyLength, pieceTimeoutMs);
-    if (result == 0)
-        *reply = received;
-    return result;
-}
-
-int DeviceLink::awaitReply(QByteArray *reply, int timeoutMs, const ReplyLength &replyLength,
-                           int pieceTimeoutMs)
-{
     const int pieceMs = pieceTimeoutMs < 0 ? timeoutMs : pieceTimeoutMs;
-    QByteArray received = *reply;
+    QByteArray received;
     while (true) {
         const int needed = replyLength && !received.isEmpty() ? replyLength(received) : 0;
         if (needed > 0 && received.size() >= needed)
@@ -337,6 +327,7 @@ int DeviceLink::awaitReply(QByteArray *reply, int timeoutMs, const ReplyLength &
                 return -1;
             break;
         }
+        // Whole: what came in the read that completes the reply is the caller's to judge.
         received.append(m_port->readAll());
         if (received.isEmpty())
             qCDebug(lcDevice) << "waitForReadyRead data ";

@@ -33,7 +33,8 @@ struct DeviceLinkSettings
 DeviceLinkSettings parseDeviceLink(const QString &link);
 
 // The blocking send-and-wait channel to a service device over a serial port it does not own.
-// Input waiting when a request goes out is dropped: it belongs to no request of this one.
+// Input waiting when a request goes out is dropped, with a debug line: it belongs to no request
+// of this one (a late answer, bytes that followed a whole reply in a read of their own).
 // A reply's first bytes are awaited as long as the request allows; every further silence inside
 // the reply is bounded by the piece time-out. Every wait counts from when the last byte written
 // has left the line: at 9600 baud a frame of 1000 bytes is on the line for over a second. A line
@@ -86,11 +87,6 @@ public:
     // then closed) or nothing came.
     int exchange(const QByteArray &frame, QByteArray *reply, int timeoutMs,
                  const ReplyLength &replyLength, int pieceTimeoutMs = -1);
-    // The reading half of exchange: the next reply to the request already sent, awaited as
-    // exchange awaits it, without writing anything. reply may hold its first bytes already
-    // (read together with what came before it); -1 when it holds none and nothing came.
-    int awaitReply(QByteArray *reply, int timeoutMs, const ReplyLength &replyLength,
-                   int pieceTimeoutMs = -1);
     // Drops the input waiting, which answers no request of this one, and writes frame; false
     // when the port is closed or the write fails.
     bool sendRequest(const QByteArray &frame);

@@ -575,12 +575,6 @@ void MainWindow::readDeviceRecords(quint32 index, DataLoggerProtocol::Wording wo
             return m_deviceLink->isOpen() ? result : RecordReadOff::linkLost;
         },
         &store);
-    readOff.setAwait([this](QByteArray *reply) {
-        const int wait = deviceWaitMs(DataLoggerProtocol::replyTimeoutMs);
-        const int result
-            = m_deviceLink->awaitReply(reply, wait, DataLoggerProtocol::recordsReplyLength, wait);
-        return m_deviceLink->isOpen() ? result : RecordReadOff::linkLost;
-    });
     readOff.setOpener([&](QString *error) {
         // A try waits one slice for a file another program holds, not SQLite's 5 s per
         // statement with the window standing still.

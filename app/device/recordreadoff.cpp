@@ -57,31 +57,11 @@ RecordReadOff::Result RecordReadOff::run(quint32 firstIndex, int projectId)
             result.outcome = Outcome::Halted;
             return result;
         }
+        // What the link read for the request is judged whole. A batch carries no echo of the
+        // index asked for, so one that comes alone is the answer; bytes read together with it
+        // move the check bytes away from its end, and the check fails.
         QByteArray reply;
-        int exchanged = m_exchange(readRecordsFrame(index), &reply);
-        // A checked batch of another record is stray (a frame left on the line, another
-        // device's): none of it is stored and its next index is not followed. What came behind
-        // it in the same read is the start of the answer.
-        for (int strays = 0;;) {
-            const int length = recordsReplyLength(reply);
-            const QByteArray first
-                = length > 0 && reply.size() > length ? reply.left(length) : reply;
-            if (judgeRecords(first) != RecordsReply::Batch || answers(parseBatch(first), index))
-                break;
-            result.strayIndex = parseBatch(first).index;
-            qCDebug(lcDevice) << "records reply of index" << result.strayIndex << "while" << index
-                              << "was asked, dropped:" << first.toHex(' ');
-            if (!m_await || ++strays > maxStrayReplies) {
-                result.outcome = Outcome::Stray;
-                return result;
-            }
-            reply = reply.mid(first.size());
-            exchanged = m_await(&reply);
-            if (reply.isEmpty() && exchanged != linkLost) {
-                result.outcome = Outcome::Stray;
-                return result;
-            }
-        }
+        const int exchanged = m_exchange(readRecordsFrame(index), &reply);
         switch (judgeRecords(reply)) {
         case RecordsReply::End:
             result.outcome = Outcome::End;
@@ -279,11 +259,6 @@ QString RecordReadOff::endText(Wording wording, const Result &result, const QStr
     case Outcome::Stopped:
         head = serial ? tr("设备应答无法识别，离线数据导入停止")
                       : tr("设备应答无法识别，蓝牙数据导入停止");
-        break;
-    case Outcome::Stray:
-        head = (serial ? tr("设备应答的是记录索引%1，不是所请求的记录，离线数据导入停止")
-                       : tr("设备应答的是记录索引%1，不是所请求的记录，蓝牙数据导入停止"))
-                   .arg(result.strayIndex);
         break;
     case Outcome::Halted:
         head = serial ? tr("离线数据导入已停止") : tr("蓝牙数据导入已停止");

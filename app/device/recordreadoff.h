@@ -22,12 +22,6 @@ public:
     // linkLost when the link is gone after the exchange (whatever part of a reply came).
     using Exchange = std::function<int(const QByteArray &frame, QByteArray *reply)>;
     static constexpr int linkLost = -2;
-    // Reads the next reply to the request already sent, without writing: as Exchange; reply
-    // may hold its first bytes already.
-    using Await = std::function<int(QByteArray *reply)>;
-    // Replies for other records than the one asked for that a request waits past for its own
-    // answer; one more stops the read-off (a line that repeats old frames without end).
-    static constexpr int maxStrayReplies = 4;
     // Told the number of batches read so far after each one.
     using Progress = std::function<void(int batches)>;
     // Asked before each request and while waiting for the history file: true ends the read-off
@@ -58,7 +52,6 @@ public:
         LateReply,   // the answer to a request came after its wait (lateMs)
         LinkLost,    // the link went away
         Stopped,     // a checked reply that is no batch
-        Stray,       // a batch of another record index came (strayIndex), and no answer
         Halted,      // the stop check asked to stop
         FileHeld,    // another program held the history file past fileWaitMs
         FileRefused, // the history file refused a batch (fileError says why)
@@ -66,16 +59,15 @@ public:
     struct Result
     {
         Outcome outcome = Outcome::Stopped;
-        int batches = 0;        // batches stored whole
-        int rows = 0;           // rows inserted
-        int keptRows = 0;       // rows the project held already
-        int failedRows = 0;     // rows of the batch read but not stored, where the read-off stopped
-        int agedRows = 0;       // rows read (stored or held) older than the age cut-off
-        quint32 nextIndex = 0;  // the index of the last request, or of the one not sent
-        quint16 strayIndex = 0; // the record index of the last stray batch
-        QString fileError;      // what the history file said when it refused a batch
-        int replyWaitMs = 0;    // how long a request waited for its answer
-        int lateMs = -1;        // LateReply: when the answer came, ms after the request
+        int batches = 0;       // batches stored whole
+        int rows = 0;          // rows inserted
+        int keptRows = 0;      // rows the project held already
+        int failedRows = 0;    // rows of the batch read but not stored, where the read-off stopped
+        int agedRows = 0;      // rows read (stored or held) older than the age cut-off
+        quint32 nextIndex = 0; // the index of the last request, or of the one not sent
+        QString fileError;     // what the history file said when it refused a batch
+        int replyWaitMs = 0;   // how long a request waited for its answer
+        int lateMs = -1;       // LateReply: when the answer came, ms after the request
     };
 
     RecordReadOff(Exchange exchange, SQLiteHandler *database);
@@ -83,9 +75,6 @@ public:
     // One transaction per batch unless turned off (the benchmark compares both). Without one a
     // batch the file refuses may stay stored in part; its rows count as stored.
     void setBatchTransactions(bool on) { m_transactions = on; }
-    // Without it a batch of another record index than the one asked for stops the read-off at
-    // once; with it the request's own answer is awaited behind such a batch.
-    void setAwait(Await await) { m_await = std::move(await); }
     void setProgress(Progress progress) { m_progress = std::move(progress); }
     void setStopCheck(StopCheck check) { m_stopCheck = std::move(check); }
     void setFileWaitHook(FileWaitHook hook) { m_fileWaitHook = std::move(hook); }
@@ -126,7 +115,6 @@ private:
     static Try failure(const QSqlError &error, QString *text);
 
     Exchange m_exchange;
-    Await m_await;
     Progress m_progress;
     StopCheck m_stopCheck;
     FileWaitHook m_fileWaitHook;

@@ -1111,14 +1111,6 @@
         <translation>设备应答无法识别，蓝牙数据导入停止</translation>
     </message>
     <message>
-        <source>设备应答的是记录索引%1，不是所请求的记录，离线数据导入停止</source>
-        <translation>设备应答的是记录索引%1，不是所请求的记录，离线数据导入停止</translation>
-    </message>
-    <message>
-        <source>设备应答的是记录索引%1，不是所请求的记录，蓝牙数据导入停止</source>
-        <translation>设备应答的是记录索引%1，不是所请求的记录，蓝牙数据导入停止</translation>
-    </message>
-    <message>
         <source>离线数据导入已停止</source>
         <translation>离线数据导入已停止</translation>
     </message>

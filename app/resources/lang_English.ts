@@ -1111,14 +1111,6 @@
         <translation>Device reply not recognised: Bluetooth data import stopped</translation>
     </message>
     <message>
-        <source>设备应答的是记录索引%1，不是所请求的记录，离线数据导入停止</source>
-        <translation>The device answered with record index %1, not the record asked for: offline data import stopped</translation>
-    </message>
-    <message>
-        <source>设备应答的是记录索引%1，不是所请求的记录，蓝牙数据导入停止</source>
-        <translation>The device answered with record index %1, not the record asked for: Bluetooth data import stopped</translation>
-    </message>
-    <message>
         <source>离线数据导入已停止</source>
         <translation>Offline data import stopped</translation>
     </message>

@@ -28,6 +28,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void linkThenReadOff_data();
     void linkThenReadOff();
     void nothingSent_data();
     void nothingSent();
@@ -79,10 +80,22 @@ void TestBluetoothWindow::startModule(const QStringList &extra)
     m_window->linkDialog()->linkParameter(m_pair->first() + ",115200,8,1,N");
 }
 
+void TestBluetoothWindow::linkThenReadOff_data()
+{
+    QTest::addColumn<QStringList>("logger");
+    QTest::addColumn<int>("batches");
+    QTest::newRow("three batches") << QStringList() << 3;
+    // Whatever the logger leaves in the bytes of a batch no one examines.
+    QTest::newRow("120 batches, free bytes noise")
+        << QStringList{"--batches", "120", "--fault", "noise%1"} << 120;
+}
+
 void TestBluetoothWindow::linkThenReadOff()
 {
+    QFETCH(QStringList, logger);
+    QFETCH(int, batches);
     m_logger = std::make_unique<LoggerSimProcess>();
-    QVERIFY2(m_logger->start(), qPrintable(m_logger->error()));
+    QVERIFY2(m_logger->start(logger), qPrintable(m_logger->error()));
     startModule({"--role", "0", "--scan-line", "1 AABBCCDDEEFF -70 OTHER_MODULE", "--scan-line",
                  "2 " + AtModuleSimProcess::peerAddress() + " -52 CDEBYTE_F559", "--peer",
                  m_logger->portName()});
@@ -98,14 +111,20 @@ void TestBluetoothWindow::linkThenReadOff()
     // The sequence leaves the link as it found it.
     QVERIFY(m_window->isDeviceLinkOpen());
 
-    // Through the connected module to the data-logger: its three batches of two values.
-    m_fx.prompt->expect("information", "提示信息", "蓝牙导入完成：已导入3批（6条数据）");
+    // Through the connected module to the data-logger: its batches of two values, each once.
+    m_fx.prompt->expect(
+        "information", "提示信息",
+        QStringLiteral("蓝牙导入完成：已导入%1批（%2条数据）").arg(batches).arg(2 * batches));
     m_ui->pushButton_B_RecData->click();
     QCOMPARE(m_fx.prompt->pending(), 0);
+    QStringList rows;
+    for (int i = 0; i < batches; ++i)
+        rows << QStringLiteral("AI3|%1").arg(i * 1000 - 1)
+             << QStringLiteral("AI4|%1").arg(i * 1000);
     QCOMPARE(sqlRows(m_window->databaseFileName(), "SELECT label, value FROM data ORDER BY id"),
-             QStringList({"AI3|-1", "AI4|0", "AI3|999", "AI4|1000", "AI3|1999", "AI4|2000"}));
+             rows);
     const QStringList kinds = m_logger->requestKinds();
-    QVERIFY(!kinds.isEmpty());
+    QCOMPARE(kinds.size(), batches + 1);
     QCOMPARE(kinds.filter(QRegularExpression("^records$")), kinds);
     QCOMPARE(m_module->logLines().filter(QRegularExpression("^data 070101")).size(), kinds.size());
 }

@@ -34,28 +34,28 @@ void appendLe32(QByteArray *b, quint32 v)
         b->append(char((v >> shift) & 0xFF));
 }
 
-// A records reply as the device sends it: 23 + 4k bytes, CRC over bytes 7 .. n - 5; bytes 7-8
-// the record index it answers.
+// A records reply as the device sends it: 23 + 4k bytes, CRC over bytes 7 .. n - 5. freeBytes
+// fills, in order, the bytes no one examines: byte 2, bytes 7-8, byte 18 and the last two.
 QByteArray recordsReply(quint32 next, qint32 seconds, int ms, int area, int address,
-                        const QList<quint32> &values, quint16 index = 0)
+                        const QList<quint32> &values,
+                        const QByteArray &freeBytes = QByteArray::fromHex("000000000d0a"))
 {
-    QByteArray r = hex("070100");
+    QByteArray r = hex("0701") + freeBytes.at(0);
     appendLe32(&r, next);
-    r.append(char(index & 0xFF));
-    r.append(char(index >> 8));
+    r.append(freeBytes.mid(1, 2));
     appendLe32(&r, quint32(seconds));
     r.append(char(ms & 0xFF));
     r.append(char(ms >> 8));
     r.append(char(area));
     r.append(char(address));
     r.append(char(values.size()));
-    r.append('\0');
+    r.append(freeBytes.at(3));
     for (quint32 v : values)
         appendLe32(&r, v);
     const quint16 crc = calcCrc16(r.mid(7));
     r.append(char(crc & 0xFF));
     r.append(char(crc >> 8));
-    return r + hex("0d0a");
+    return r + freeBytes.mid(4, 2);
 }
 
 // A data-logger in the test's own process: it answers every download frame like a good device
@@ -147,8 +147,8 @@ private slots:
     void replyLength();
     void batchRows();
     void readOffStopsAtRefusedBatch();
-    void readOffDropsStrayBatch_data();
-    void readOffDropsStrayBatch();
+    void readOffJudgesWhatCame_data();
+    void readOffJudgesWhatCame();
     void readOffWaitsForHeldFile_data();
     void readOffWaitsForHeldFile();
     void readOffEndText_data();
@@ -336,8 +336,8 @@ void TestDataLoggerProtocol::readOffStopsAtRefusedBatch()
 
     SQLiteHandler handler;
     QVERIFY(handler.openDatabase(file));
-    QList<QByteArray> replies{recordsReply(40, 0, 0, 7, 3, {10, 11}, 7),
-                              recordsReply(41, 1, 0, 7, 3, {20, 21}, 40), hex("0701000000")};
+    QList<QByteArray> replies{recordsReply(40, 0, 0, 7, 3, {10, 11}),
+                              recordsReply(41, 1, 0, 7, 3, {20, 21}), hex("0701000000")};
     QList<QByteArray> frames;
     RecordReadOff readOff(
         [&](const QByteArray &frame, QByteArray *reply) {
@@ -371,83 +371,89 @@ void TestDataLoggerProtocol::readOffStopsAtRefusedBatch()
              qPrintable(text));
 }
 
-void TestDataLoggerProtocol::readOffDropsStrayBatch_data()
+void TestDataLoggerProtocol::readOffJudgesWhatCame_data()
 {
-    // What comes after the request for index 1 (the first batch answers index 0), read by read:
-    // "S" a stray batch of index 9999, "A" the answer, "C" both in one read, "-" silence;
-    // awaited: the read-off may wait past a stray for the answer.
-    QTest::addColumn<QString>("after");
-    QTest::addColumn<bool>("awaited");
+    // What the link read for the request for index 1 (the first batch, AI3 = 10 and AI4 = 11,
+    // answers index 0): the answer holds 20 and 21 and names index 2 next; another record's
+    // batch holds 57005 twice and names index 9999.
+    QTest::addColumn<QByteArray>("read");
+    QTest::addColumn<bool>("bluetooth");
     QTest::addColumn<RecordReadOff::Outcome>("outcome");
-    QTest::addColumn<int>("batches");
+    QTest::addColumn<QList<int>>("stored");    // the values in the history, in order
+    QTest::addColumn<QList<quint32>>("asked"); // the indexes requested, in order
+    QTest::addColumn<QString>("text");
+    const QByteArray answer = recordsReply(2, 1, 0, 7, 3, {20, 21});
+    const QByteArray other = recordsReply(9999, 2000000000, 0, 7, 1, {0xDEAD, 0xDEAD});
     using O = RecordReadOff::Outcome;
-    QTest::newRow("stray, then the answer") << "SA" << true << O::End << 2;
-    QTest::newRow("stray and the answer in one read") << "C" << true << O::End << 2;
-    QTest::newRow("four strays, then the answer") << "SSSSA" << true << O::End << 2;
-    QTest::newRow("stray, then silence") << "S-" << true << O::Stray << 1;
-    QTest::newRow("five strays") << "SSSSSA" << true << O::Stray << 1;
-    QTest::newRow("stray, nothing awaited") << "SA" << false << O::Stray << 1;
+    const QList<int> both{10, 11, 20, 21};
+    const QList<int> first{10, 11};
+    const QString done = QStringLiteral("离线数据导入完成：已导入2批（4条数据）");
+    const QString failed
+        = QStringLiteral("校验错误，离线数据导入停止：已导入1批（2条数据），停在记录索引1");
+    // A batch names no index it answers: bytes 2, 7-8 and 18 and the last two are the device's.
+    QTest::newRow("the answer, its free bytes zero")
+        << answer << false << O::End << both << QList<quint32>{0, 1, 2} << done;
+    QTest::newRow("the answer, its free bytes noise")
+        << recordsReply(2, 1, 0, 7, 3, {20, 21}, hex("a55ac33cff81")) << false << O::End << both
+        << QList<quint32>{0, 1, 2} << done;
+    QTest::newRow("Bluetooth: the answer, bytes 7-8 naming index 9999")
+        << recordsReply(2, 1, 0, 7, 3, {20, 21}, hex("000f27000d0a")) << true << O::End << both
+        << QList<quint32>{0, 1, 2} << "蓝牙导入完成：已导入2批（4条数据）";
+    // Nothing tells it from the answer: a checked batch alone is the answer.
+    QTest::newRow("another record's batch alone")
+        << other << false << O::End << QList<int>{10, 11, 0xDEAD, 0xDEAD}
+        << QList<quint32>{0, 1, 9999} << done;
+    // Bytes read together with the answer move its check bytes: the check fails, nothing of
+    // the read is stored and nothing further asked.
+    QTest::newRow("the answer, another batch behind it in one read")
+        << answer + other << false << O::CheckFailed << first << QList<quint32>{0, 1} << failed;
+    QTest::newRow("another batch ahead of the answer in one read")
+        << other + answer << false << O::CheckFailed << first << QList<quint32>{0, 1} << failed;
+    QTest::newRow("the answer and one byte more in one read")
+        << answer + hex("ee") << false << O::CheckFailed << first << QList<quint32>{0, 1} << failed;
+    QTest::newRow("Bluetooth: the answer twice in one read")
+        << answer + answer << true << O::CheckFailed << first << QList<quint32>{0, 1}
+        << "校验错误，蓝牙数据导入停止：已导入1批（2条数据），停在记录索引1";
 }
 
-// A checked batch of another record index than the one asked for is dropped where it arrives:
-// nothing of it is stored and its next index is not asked for.
-void TestDataLoggerProtocol::readOffDropsStrayBatch()
+// A records reply carries no echo of the index asked for: what comes alone after a request is
+// its answer, whatever the bytes no one examines hold, and a read that holds more than one
+// batch fails the check from its end.
+void TestDataLoggerProtocol::readOffJudgesWhatCame()
 {
-    QFETCH(QString, after);
-    QFETCH(bool, awaited);
+    QFETCH(QByteArray, read);
+    QFETCH(bool, bluetooth);
     QFETCH(RecordReadOff::Outcome, outcome);
-    QFETCH(int, batches);
-    const QString file = m_dir.filePath(QStringLiteral("stray-%1.db").arg(QTest::currentDataTag()));
+    QFETCH(QList<int>, stored);
+    QFETCH(QList<quint32>, asked);
+    QFETCH(QString, text);
+    const QString file = m_dir.filePath(QStringLiteral("came-%1.db").arg(QTest::currentDataTag()));
     QVERIFY(SQLiteHandler::createDatabase(file));
     SQLiteHandler handler;
     QVERIFY(handler.openDatabase(file));
-    const QByteArray stray = recordsReply(9999, 2000000000, 0, 7, 1, {0xDEAD, 0xDEAD}, 9999);
-    const QByteArray answer = recordsReply(2, 1, 0, 7, 3, {20, 21}, 1);
-    QList<QByteArray> line;
-    for (const QChar c : after)
-        line << (c == 'S' ? stray : c == 'A' ? answer : c == 'C' ? stray + answer : "");
     QList<QByteArray> frames;
     RecordReadOff readOff(
         [&](const QByteArray &frame, QByteArray *reply) {
             frames << frame;
-            if (frames.size() == 1)
-                *reply = recordsReply(1, 0, 0, 7, 3, {10, 11}, 0);
-            else if (frames.size() == 2)
-                *reply = line.takeFirst();
-            else
-                *reply = hex("0701000000");
-            return reply->isEmpty() ? -1 : 0;
+            *reply = frames.size() == 1   ? recordsReply(1, 0, 0, 7, 3, {10, 11})
+                     : frames.size() == 2 ? read
+                                          : hex("0701000000");
+            return 0;
         },
         &handler);
-    if (awaited) {
-        readOff.setAwait([&](QByteArray *reply) {
-            // What it holds already may be the whole answer.
-            if (recordsReplyLength(*reply) > 0 && reply->size() >= recordsReplyLength(*reply))
-                return 0;
-            if (!line.isEmpty())
-                reply->append(line.takeFirst());
-            return reply->isEmpty() ? -1 : 0;
-        });
-    }
     const RecordReadOff::Result r = readOff.run(0, 1);
     QCOMPARE(r.outcome, outcome);
-    QCOMPARE(r.batches, batches);
-    QCOMPARE(r.rows, 2 * batches);
-    const QList<QVariantMap> stored = handler.selectRecords("data", {"value"}, "", "id", "", 0, 0);
-    QCOMPARE(stored.size(), 2 * batches);
-    for (const QVariantMap &row : stored)
-        QVERIFY(row.value("value").toInt() != 0xDEAD);
-    // Never a request for the stray batch's next index.
-    for (const QByteArray &frame : frames)
-        QVERIFY(frame != readRecordsFrame(9999));
-    if (outcome != RecordReadOff::Outcome::Stray)
-        return;
-    QCOMPARE(frames.size(), 2);
-    QCOMPARE(r.nextIndex, quint32(1));
-    QCOMPARE(r.strayIndex, quint16(9999));
-    QCOMPARE(RecordReadOff::endText(Wording::Serial, r, QString()),
-             QStringLiteral("设备应答的是记录索引9999，不是所请求的记录，离线数据导入停止："
-                            "已导入1批（2条数据），停在记录索引1"));
+    QList<QByteArray> expectedFrames;
+    for (quint32 index : asked)
+        expectedFrames << readRecordsFrame(index);
+    QCOMPARE(frames, expectedFrames);
+    QList<int> values;
+    for (const QVariantMap &row : handler.selectRecords("data", {"value"}, "", "id", "", 0, 0))
+        values << row.value("value").toInt();
+    QCOMPARE(values, stored);
+    QCOMPARE(r.rows, stored.size());
+    QCOMPARE(RecordReadOff::endText(bluetooth ? Wording::Bluetooth : Wording::Serial, r, QString()),
+             text);
 }
 
 void TestDataLoggerProtocol::readOffWaitsForHeldFile_data()
@@ -469,8 +475,8 @@ void TestDataLoggerProtocol::readOffWaitsForHeldFile()
     QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
     other.setDatabaseName(file);
     QVERIFY(other.open());
-    QList<QByteArray> replies{recordsReply(1, 0, 0, 7, 3, {10, 11}, 0),
-                              recordsReply(2, 1, 0, 7, 3, {20, 21}, 1), hex("0701000000")};
+    QList<QByteArray> replies{recordsReply(1, 0, 0, 7, 3, {10, 11}),
+                              recordsReply(2, 1, 0, 7, 3, {20, 21}), hex("0701000000")};
     int requests = 0;
     RecordReadOff readOff(
         [&](const QByteArray &, QByteArray *reply) {

@@ -1,9 +1,9 @@
 // The window's data-logger page against the data-logger simulator on a socat pty pair, at the
 // program's own time-outs: the commands and their boxes, the read-off into the history database
-// (a stray batch on the line among its answers too), the memory-image download (on a line paced
-// at 9600 baud too), the window kept painted through both, a line that goes away, the firmware
-// page's buttons after the link closed, and the serial lock that refuses a second device
-// operation.
+// (noise in the bytes a batch leaves unexamined, a second frame read with an answer too), the
+// memory-image download (on a line paced at 9600 baud too), the window kept painted through
+// both, a line that goes away, the firmware page's buttons after the link closed, and the serial
+// lock that refuses a second device operation.
 #include "dialogsetlink.h"
 #include "heldwindow.h"
 #include "historylockholder.h"
@@ -358,17 +358,26 @@ void TestLoggerWindow::readOff_data()
         << 2 << 2;
     QTest::newRow("Bluetooth: no reply") << QStringList{"--fault", "silence@1"} << true << true
                                          << "设备200毫秒内无应答，蓝牙数据导入停止" << 0 << 2 << 1;
-    // A checked batch of another record on the line ahead of the answer is no record of this
-    // read-off: nothing of it is stored, its next index is not asked for.
-    QTest::newRow("a stray batch ahead of the 80 ms late second answer")
-        << QStringList{"--fault", "stray@2", "--fault", "late=80@2"} << false << true << end << 3
-        << 2 << 4;
-    QTest::newRow("a stray batch and no answer to the second request")
-        << QStringList{"--fault", "stray@2", "--fault", "silence@2"} << false << true
-        << "设备应答的是记录索引9999，不是所请求的记录，离线数据导入停止" << 1 << 2 << 2;
-    QTest::newRow("Bluetooth: a stray batch ahead of the late third answer")
-        << QStringList{"--fault", "stray@3", "--fault", "late=80@3"} << true << true
-        << "蓝牙导入完成" << 3 << 2 << 4;
+    // A batch names no index it answers: whatever the device leaves in the bytes no one
+    // examines, every batch of a long read-off is stored once.
+    const QStringList longer{"--batches", "120"};
+    const QStringList noise = longer + QStringList{"--fault", "noise%1"};
+    QTest::newRow("120 batches, free bytes zero")
+        << longer << false << true << end << 120 << 2 << 121;
+    QTest::newRow("120 batches, free bytes noise")
+        << noise << false << true << end << 120 << 2 << 121;
+    QTest::newRow("Bluetooth: 120 batches, free bytes zero")
+        << longer << true << true << "蓝牙导入完成" << 120 << 2 << 121;
+    QTest::newRow("Bluetooth: 120 batches, free bytes noise")
+        << noise << true << true << "蓝牙导入完成" << 120 << 2 << 121;
+    // A second frame read together with an answer moves its check bytes: the read-off stops at
+    // that request, nothing of the read stored.
+    QTest::newRow("another batch ahead of the 80 ms late second answer, one write")
+        << QStringList{"--fault", "stray@2", "--fault", "late=80@2"} << false << true << failed << 1
+        << 2 << 2;
+    QTest::newRow("Bluetooth: another batch ahead of the late third answer, noise, one write")
+        << QStringList{"--fault", "stray@3", "--fault", "late=80@3", "--fault", "noise%1"} << true
+        << true << "校验错误，蓝牙数据导入停止" << 2 << 2 << 3;
     QTest::newRow("No cancels") << QStringList() << false << false << QString() << 0 << 2 << 0;
 }
 

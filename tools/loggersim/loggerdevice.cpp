@@ -4,6 +4,7 @@
 #include "loggerimagedownload.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSerialPort>
 
@@ -54,6 +55,7 @@ bool LoggerFault::parse(const QString &text, LoggerFault *fault)
         {QStringLiteral("late"), Late},
         {QStringLiteral("cut"), Cut},
         {QStringLiteral("stray"), Stray},
+        {QStringLiteral("noise"), Noise},
     };
     if (!kinds.contains(m.captured(1)))
         return false;
@@ -156,10 +158,6 @@ void LoggerDevice::handle(const QByteArray &request)
     QString kind;
     QByteArray reply = answer(request, &kind);
     log(QStringLiteral("%1 %2 %3").arg(m_request).arg(kind, QString::fromLatin1(request.toHex())));
-    // On the line at once, ahead of the reply (which a late fault holds back).
-    if (fault(LoggerFault::Stray)) {
-        m_outbox.send(strayRecords(), lineMs(request.size()));
-    }
     if (reply.isEmpty() || fault(LoggerFault::Silence))
         return;
     if (fault(LoggerFault::Crc)) {
@@ -177,6 +175,9 @@ void LoggerDevice::handle(const QByteArray &request)
     // Two packets in one write: the reply and a version reply.
     if (fault(LoggerFault::Pair))
         reply.append(m_fw.versionReply());
+    // Two batches in one write: another record's, then the reply.
+    if (fault(LoggerFault::Stray))
+        reply.prepend(strayRecords());
     log(QStringLiteral("reply %1 %2").arg(m_request).arg(QString::fromLatin1(reply.toHex())));
     // The device answers once the request's last byte has reached it over its line.
     const LoggerFault *late = fault(LoggerFault::Late);
@@ -239,43 +240,47 @@ QByteArray LoggerDevice::recordsReply(quint32 index, bool overCount)
     if (index >= quint32(m_options.batches))
         return QByteArray::fromHex("0701000000");
     const int i = int(index);
-    QByteArray r = QByteArray::fromHex("070100");
-    appendLe32(&r, index + 1);
-    // The record index the batch answers, low 16 bits.
-    r.append(char(i & 0xFF));
-    r.append(char(i >> 8 & 0xFF));
-    appendLe32(&r, quint32(batchSeconds(i)));
-    r.append(char(batchMillis(i) & 0xFF));
-    r.append(char(batchMillis(i) >> 8));
-    r.append(char(m_options.areaCode));
-    r.append(char(m_options.firstAddress));
-    // An over-count names one value more than the batch carries.
-    r.append(char(m_options.values + (overCount ? 1 : 0)));
-    r.append(char(0));
+    QList<quint32> values;
     for (int j = 0; j < m_options.values; ++j)
-        appendLe32(&r, batchValue(i, j));
+        values << batchValue(i, j);
+    // An over-count names one value more than the batch carries.
+    return batchFrame(index + 1, batchSeconds(i), batchMillis(i), m_options.areaCode,
+                      m_options.firstAddress, values, m_options.values + (overCount ? 1 : 0));
+}
+
+QByteArray LoggerDevice::batchFrame(quint32 next, qint32 seconds, int ms, int area, int address,
+                                    const QList<quint32> &values, int count) const
+{
+    const bool noise = fault(LoggerFault::Noise);
+    const auto freeByte
+        = [noise] { return noise ? char(QRandomGenerator::global()->bounded(256)) : char(0); };
+    QByteArray r = QByteArray::fromHex("0701");
+    r.append(freeByte());
+    appendLe32(&r, next);
+    r.append(freeByte());
+    r.append(freeByte());
+    appendLe32(&r, quint32(seconds));
+    r.append(char(ms & 0xFF));
+    r.append(char(ms >> 8));
+    r.append(char(area));
+    r.append(char(address));
+    r.append(char(count));
+    r.append(freeByte());
+    for (quint32 v : values)
+        appendLe32(&r, v);
     const quint16 crc = calcCrc16(r.mid(7));
     r.append(char(crc & 0xFF));
     r.append(char(crc >> 8));
-    r.append(QByteArray::fromHex("0d0a"));
+    if (!noise)
+        return r + QByteArray::fromHex("0d0a");
+    r.append(freeByte());
+    r.append(freeByte());
     return r;
 }
 
-QByteArray LoggerDevice::strayRecords()
+QByteArray LoggerDevice::strayRecords() const
 {
-    constexpr quint32 index = 9999;
-    QByteArray r = QByteArray::fromHex("070100");
-    appendLe32(&r, index);
-    r.append(char(index & 0xFF));
-    r.append(char(index >> 8 & 0xFF));
-    appendLe32(&r, 2000000000);
-    r.append(QByteArray::fromHex("0000070102") + char(0));
-    appendLe32(&r, 0xDEAD);
-    appendLe32(&r, 0xDEAD);
-    const quint16 crc = calcCrc16(r.mid(7));
-    r.append(char(crc & 0xFF));
-    r.append(char(crc >> 8));
-    return r + QByteArray::fromHex("0d0a");
+    return batchFrame(9999, 2000000000, 0, 7, 1, {0xDEAD, 0xDEAD}, 2);
 }
 
 QByteArray LoggerDevice::writeReply(const QByteArray &request, int result)

@@ -34,6 +34,7 @@ struct LoggerFault
         Late,
         Cut,
         Stray,
+        Noise,
     };
     Kind kind = Silence;
     int value = 0;
@@ -93,9 +94,13 @@ private:
     void handle(const QByteArray &request);
     QByteArray answer(const QByteArray &request, QString *kind);
     QByteArray recordsReply(quint32 index, bool overCount);
-    // A checked batch of record 9999 that answers no request of the program: AI1 and AI2 =
-    // 57005 at 2033-05-18, next index 9999.
-    static QByteArray strayRecords();
+    // A checked records batch: the header, count values (count may name more than it carries),
+    // the CRC over bytes 7 on. The bytes the program does not examine (2, 7-8, 18 and the last
+    // two) are 00, 00 00, 00 and 0D 0A, or random under the noise fault.
+    QByteArray batchFrame(quint32 next, qint32 seconds, int ms, int area, int address,
+                          const QList<quint32> &values, int count) const;
+    // A checked batch of another record: AI1 and AI2 = 57005 at 2033-05-18, next index 9999.
+    QByteArray strayRecords() const;
     QByteArray writeReply(const QByteArray &request, int result);
     QByteArray readReply(const QByteArray &request, int status);
     QByteArray commandReply(const QByteArray &request, int result);

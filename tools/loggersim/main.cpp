@@ -36,8 +36,11 @@ int main(int argc, char *argv[])
         "  pair         a version reply follows the reply in the same write\n"
         "  late=<n>     the reply goes out <n> ms late (holding back what follows)\n"
         "  cut=<n>      the reply stops after its first <n> bytes\n"
-        "  stray        a checked records batch of index 9999 (AI1, AI2 = 57005 at\n"
-        "               2033-05-18, next index 9999) goes out ahead of the reply\n"
+        "  stray        a checked records batch of another record (AI1, AI2 = 57005 at\n"
+        "               2033-05-18, next index 9999) goes out ahead of the reply, in the\n"
+        "               same write\n"
+        "  noise        the bytes of a records batch that the program does not examine\n"
+        "               (2, 7-8, 18 and the last two) are random; else 00, 00 00, 00, 0D 0A\n"
         "Batch i holds --values values i*1000+j-1 at seconds\n"
         "--first-seconds + i * --step-seconds, ms (37i mod 1000)."));
     parser.addHelpOption();
