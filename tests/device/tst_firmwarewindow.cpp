@@ -331,7 +331,8 @@ void tst_FirmwareWindow::wholeUpload()
     QCOMPARE(upload.counter(), blocks);
 
     // The other image's counter was not touched. The upload has ended: a repeated request and
-    // a repeated completion get nothing, and the completion is not said again.
+    // a repeated completion get nothing, and the completion is not said again; the two are one
+    // burst of requests that no upload asked for, said once.
     const FirmwareUpload &other
         = app ? m_window->updateBin()->osUpload() : m_window->updateBin()->appUpload();
     QCOMPARE(other.counter(), 0);
@@ -341,7 +342,13 @@ void tst_FirmwareWindow::wholeUpload()
     controller.send(blockRequest(requestCode, quint16(blocks)));
     controller.send("end");
     QTRY_COMPARE_WITH_TIMEOUT(logLines().last(), QStringLiteral("end"), 10000);
-    QCOMPARE(logLines().mid(lines.size()), QStringList("end"));
+    const QStringList after = logLines().mid(lines.size());
+    QCOMPARE(after.size(), 2);
+    QVERIFY2(after.first().startsWith(QStringLiteral("控制器经MQTT请求 %1 数据块（索引 %2）")
+                                          .arg(name)
+                                          .arg(qMax(0, blocks - 1))),
+             qPrintable(after.first()));
+    QCOMPARE(after.last(), QStringLiteral("end"));
     QCOMPARE(logCount(done), 1);
     QCOMPARE(controller.packets.size(), 1 + blocks);
 }
@@ -811,14 +818,18 @@ void tst_FirmwareWindow::unaskedRequestBursts()
     QVERIFY(writeImage(path, bytes));
     m_ui->filepath->setText(path);
 
-    for (int i = 0; i < 4; ++i)
-        controller.send(blockRequest(0x81, 0));
-    controller.send(blockRequest(0x84, 7));
-    controller.send(blockRequest(0x82, 0));
-    controller.send(blockRequest(0x83, 7));
-    // A last text marks that everything before it has been handled.
-    controller.send("first burst");
-    QTRY_COMPARE_WITH_TIMEOUT(logLines().last(), QStringLiteral("first burst"), 10000);
+    // Sends the requests, then a text that marks them handled once it is the log's last line.
+    const auto ask = [this, &controller](const QList<QByteArray> &requests, const QString &mark) {
+        for (const QByteArray &request : requests)
+            controller.send(request);
+        controller.send(mark.toUtf8());
+        return QTest::qWaitFor([this, &mark] { return logLines().last() == mark; }, 10000);
+    };
+
+    const QByteArray app0 = blockRequest(0x81, 0);
+    QVERIFY(ask({app0, app0, app0, app0, blockRequest(0x84, 7), blockRequest(0x82, 0),
+                 blockRequest(0x83, 7)},
+                "first burst"));
     QCOMPARE(unaskedLines("APP"), 1);
     QCOMPARE(unaskedLines("Vexmar"), 1);
     QVERIFY(logLines().contains(
@@ -835,10 +846,7 @@ void tst_FirmwareWindow::unaskedRequestBursts()
     const FirmwareUpload &upload = m_window->updateBin()->appUpload();
     QTRY_VERIFY_WITH_TIMEOUT(!upload.unaskedRequests().isOpen(RequestBurst::clockMs()),
                              int(RequestBurst::gapMs) + 10000);
-    controller.send(blockRequest(0x81, 3));
-    controller.send(blockRequest(0x81, 3));
-    controller.send("second burst");
-    QTRY_COMPARE_WITH_TIMEOUT(logLines().last(), QStringLiteral("second burst"), 10000);
+    QVERIFY(ask({blockRequest(0x81, 3), blockRequest(0x81, 3)}, "second burst"));
     QCOMPARE(unaskedLines("APP"), 2);
     QCOMPARE(unaskedLines("Vexmar"), 1);
     QCOMPARE(logLines().filter(QStringLiteral("APP 数据块（索引 3）")).size(), 1);
@@ -932,10 +940,19 @@ void tst_FirmwareWindow::quitDuringUpload()
         return;
     }
     QVERIFY(logLines().contains(QStringLiteral("正在停止“更新APP”，停止后退出程序")));
-    const QString last = logLines().last();
-    QCOMPARE(last, m_fixture.prompt->texts.last());
-    QCOMPARE(last, QStringLiteral("APP 上传未完成（退出程序前停止），停在 %1/262144 Byte")
-                       .arg(upload.sentBytes()));
+    const QString stopped = QStringLiteral("APP 上传未完成（退出程序前停止），停在 %1/262144 Byte")
+                                .arg(upload.sentBytes());
+    QCOMPARE(m_fixture.prompt->texts.last(), stopped);
+    // The request the controller had in flight may come after the stop: it gets nothing and is
+    // said as one that no upload asked for.
+    const QStringList lines = logLines();
+    const int stoppedAt = lines.lastIndexOf(stopped);
+    QVERIFY(stoppedAt >= 0);
+    const QStringList after = lines.mid(stoppedAt + 1);
+    QVERIFY2(after.isEmpty()
+                 || (after.size() == 1
+                     && after.first().startsWith(QStringLiteral("控制器经MQTT请求 APP 数据块"))),
+             qPrintable(after.join('\n')));
     QVERIFY(upload.sentBytes() < 262144);
     QTRY_COMPARE_WITH_TIMEOUT(controller.image.size(), int(upload.sentBytes()), 10000);
     QVERIFY(controller.image == image.left(int(upload.sentBytes())));
