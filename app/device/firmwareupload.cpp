@@ -6,10 +6,29 @@
 #include "userfile.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSerialPort>
+
+qint64 RequestBurst::clockMs()
+{
+    return QDeadlineTimer::current(Qt::PreciseTimer).deadline();
+}
+
+bool RequestBurst::note(qint64 nowMs)
+{
+    const bool first = !isOpen(nowMs);
+    m_heard = true;
+    m_lastMs = nowMs;
+    return first;
+}
+
+bool RequestBurst::isOpen(qint64 nowMs) const
+{
+    return m_heard && nowMs - m_lastMs <= gapMs;
+}
 
 bool FirmwareUpload::readImage(const QString &path, QByteArray *bytes, QString *error)
 {
@@ -65,6 +84,8 @@ FirmwareStart FirmwareUpload::start(const QString &path, FirmwareChannel channel
     m_path = path;
     m_size = result.size;
     m_image = image;
+    // What the controller asks from here on is this upload's; asked unanswered after it, anew.
+    m_unasked.end();
     return result;
 }
 

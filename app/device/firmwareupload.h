@@ -35,6 +35,31 @@ struct FirmwareBlock
     qint64 offset = 0;   // where the requested piece starts in the image
 };
 
+// Requests that no upload of the user's asked for, as a controller sends them: a loader left
+// unanswered asks again and again. A burst is a run of them with no silence longer than gapMs
+// between one and the next; an upload started in between ends it. The page says each burst
+// once, so that a controller waiting in vain is seen without every repeat filling the log.
+class RequestBurst
+{
+public:
+    // As long as a controller's next request may take within an upload over MQTT (a flash
+    // erase, the broker's and the network's delays): a request within it is the same asking.
+    static constexpr qint64 gapMs = 15000;
+
+    // Milliseconds of the monotonic clock the page notes its requests by.
+    static qint64 clockMs();
+
+    // A request at nowMs (clockMs()): true when it begins a burst.
+    bool note(qint64 nowMs);
+    // A request at nowMs would still belong to the burst of the last one.
+    bool isOpen(qint64 nowMs) const;
+    void end() { m_heard = false; }
+
+private:
+    bool m_heard = false;
+    qint64 m_lastMs = 0;
+};
+
 // One image's upload: the controller asks for the image block by block after a start, and
 // each request is answered only while the upload the user started runs, on its channel, and
 // only when it asks for the block after the last one sent; the completion ends it. The image is
@@ -78,6 +103,10 @@ public:
     FirmwareStart start(const QString &path, FirmwareChannel channel);
     // Answers request index requestIndex, come on channel from, from the image of the start.
     FirmwareBlock answer(int requestIndex, FirmwareChannel from);
+    // A request for this image that answer() found Ended came at nowMs (RequestBurst::clockMs):
+    // true when it begins a burst of them. A start ends the burst.
+    bool noteUnasked(qint64 nowMs) { return m_unasked.note(nowMs); }
+    const RequestBurst &unaskedRequests() const { return m_unasked; }
 
 private:
     // The whole file at path; false, with the debug line and the file and reason in error, when
@@ -92,6 +121,7 @@ private:
     QString m_path;
     qint64 m_size = 0;
     QByteArray m_image;
+    RequestBurst m_unasked;
 };
 
 // One dialogue with a controller on the serial link, begun by a packet of the firmware page.

@@ -515,6 +515,18 @@ void Update_Bin::endUnfinished(FirmwareUpload &upload, const QString &reason)
     uploadStateChanged(upload);
 }
 
+QString Update_Bin::unaskedText(const FirmwareUpload &upload, int requestIndex,
+                                Channel channel) const
+{
+    const QPushButton *open
+        = upload.image() == FirmwareImage::App ? ui->pb_openfile : ui->pb_openfile_vexmar;
+    const QString channelName = channel == Channel::Mqtt ? QStringLiteral("MQTT") : tr("串口");
+    return tr("控制器经%1请求 %2 数据块（索引 %3），但%1上没有正在进行的 %2 上传，未作应答。"
+              "要上传，请点击“%4”选择文件，再点击“%5”；间隔不超过 %6 秒的后续请求不再记录")
+        .arg(channelName, imageName(upload), QString::number(requestIndex), open->text(),
+             updateButton(upload)->text(), QString::number(RequestBurst::gapMs / 1000));
+}
+
 void Update_Bin::answerRequest(FirmwareUpload &upload, int requestIndex, Channel channel)
 {
     const bool app = upload.image() == FirmwareImage::App;
@@ -526,6 +538,10 @@ void Update_Bin::answerRequest(FirmwareUpload &upload, int requestIndex, Channel
     case FirmwareBlock::Outcome::Ended:
         qCDebug(lcDevice) << imageName(upload) << "request" << requestIndex
                           << "ignored: no upload started by the user runs on that channel";
+        // Firmware goes out only in the user's own upload, but a controller that asks by itself
+        // (rebooted into its loader) must not wait unseen: said once a burst.
+        if (upload.noteUnasked(RequestBurst::clockMs()))
+            appendLog(unaskedText(upload, requestIndex, channel));
         return;
     case FirmwareBlock::Outcome::Complete:
         appendLog(app ? tr("APP 下载完成") : tr("Vexmar 下载完成"));

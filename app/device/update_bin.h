@@ -104,6 +104,9 @@ private:
     // The start packet of an upload now begun on channel, or empty when it is refused.
     QByteArray beginUpload(FirmwareUpload &upload, Channel channel);
     void answerRequest(FirmwareUpload &upload, int requestIndex, Channel channel);
+    // The log line of a burst of requests that no upload of the user's asked for: what came,
+    // that nothing was sent, and what to press.
+    QString unaskedText(const FirmwareUpload &upload, int requestIndex, Channel channel) const;
     // Ends an upload the controller will not go on with, saying how far it came.
     void endUnfinished(FirmwareUpload &upload, const QString &reason);
     bool runsOverMqtt(const FirmwareUpload &upload) const;

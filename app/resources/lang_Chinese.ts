@@ -1495,6 +1495,14 @@
         <source>MQTT 未连接，请先点击“%1”</source>
         <translation>MQTT 未连接，请先点击“%1”</translation>
     </message>
+    <message>
+        <source>控制器经%1请求 %2 数据块（索引 %3），但%1上没有正在进行的 %2 上传，未作应答。要上传，请点击“%4”选择文件，再点击“%5”；间隔不超过 %6 秒的后续请求不再记录</source>
+        <translation>控制器经%1请求 %2 数据块（索引 %3），但%1上没有正在进行的 %2 上传，未作应答。要上传，请点击“%4”选择文件，再点击“%5”；间隔不超过 %6 秒的后续请求不再记录</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>串口</translation>
+    </message>
 </context>
 <context>
     <name>dialogSystemTray</name>

@@ -1495,6 +1495,14 @@ Wait: the program quits once the job has ended.</translation>
         <source>MQTT 未连接，请先点击“%1”</source>
         <translation>MQTT is not connected: press “%1” first</translation>
     </message>
+    <message>
+        <source>控制器经%1请求 %2 数据块（索引 %3），但%1上没有正在进行的 %2 上传，未作应答。要上传，请点击“%4”选择文件，再点击“%5”；间隔不超过 %6 秒的后续请求不再记录</source>
+        <translation>The controller asks over %1 for %2 block (index %3), but no %2 upload runs on %1: nothing was sent. To upload, choose the file with “%4”, then press “%5”; further requests less than %6 s apart are not logged</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>serial line</translation>
+    </message>
 </context>
 <context>
     <name>dialogSystemTray</name>

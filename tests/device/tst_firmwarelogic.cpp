@@ -1,6 +1,6 @@
 // The firmware page's rules without a window: the size limits and the block answers of an
-// upload (from the image read at its start), the refusal of a start while it runs, the broker
-// settings file, the topics and the client id.
+// upload (from the image read at its start), the refusal of a start while it runs, the bursts
+// of requests that no upload asked for, the broker settings file, the topics and the client id.
 #include "brokersettings.h"
 #include "firmwareupload.h"
 
@@ -46,6 +46,9 @@ private slots:
     void stoppedUploadAnswersNothing();
     void secondStartRefused_data();
     void secondStartRefused();
+    void unaskedRequestBursts_data();
+    void unaskedRequestBursts();
+    void startEndsUnaskedBurst();
     void brokerSettings_data();
     void brokerSettings();
     void topicsAndDeviceIds_data();
@@ -311,6 +314,70 @@ void tst_FirmwareLogic::secondStartRefused()
     upload.stop();
     QCOMPARE(upload.start(path, first).outcome, FirmwareStart::Outcome::Started);
     QCOMPARE(upload.channel(), first);
+}
+
+void tst_FirmwareLogic::unaskedRequestBursts_data()
+{
+    // When each request comes (ms), and whether it begins a burst.
+    QTest::addColumn<QList<qint64>>("times");
+    QTest::addColumn<QList<bool>>("begins");
+    const qint64 gap = RequestBurst::gapMs;
+    QTest::newRow("one request") << QList<qint64>{0} << QList<bool>{true};
+    QTest::newRow("back to back") << QList<qint64>{0, 5, 5, 40}
+                                  << QList<bool>{true, false, false, false};
+    QTest::newRow("a silence of exactly the gap")
+        << QList<qint64>{0, gap} << QList<bool>{true, false};
+    QTest::newRow("a silence just over the gap")
+        << QList<qint64>{0, gap + 1} << QList<bool>{true, true};
+    // Each repeat within the gap carries the burst on, however long it lasts in all.
+    QTest::newRow("a controller that keeps asking")
+        << QList<qint64>{0, gap, 2 * gap, 3 * gap - 1, 4 * gap - 1}
+        << QList<bool>{true, false, false, false, false};
+    QTest::newRow("two bursts") << QList<qint64>{1000, 1200, 1200 + gap + 1, 1300 + gap}
+                                << QList<bool>{true, false, true, false};
+    QTest::newRow("a clock far from zero")
+        << QList<qint64>{-5 * gap, 900000000000, 900000000000 + gap / 2}
+        << QList<bool>{true, true, false};
+}
+
+// A run of requests with no silence longer than the gap between neighbours is one burst; the
+// request after a longer silence begins the next one.
+void tst_FirmwareLogic::unaskedRequestBursts()
+{
+    QFETCH(QList<qint64>, times);
+    QFETCH(QList<bool>, begins);
+    RequestBurst burst;
+    QVERIFY(!burst.isOpen(times.first()));
+    for (int i = 0; i < times.size(); ++i) {
+        QCOMPARE(burst.note(times.at(i)), begins.at(i));
+        QVERIFY(burst.isOpen(times.at(i) + RequestBurst::gapMs));
+        QVERIFY(!burst.isOpen(times.at(i) + RequestBurst::gapMs + 1));
+    }
+}
+
+// An upload started in the middle of a burst ends it: a request that nobody asked for after the
+// upload is said again, and the bursts of the two images are their own.
+void tst_FirmwareLogic::startEndsUnaskedBurst()
+{
+    const QString path = m_dir.filePath("image.bin");
+    QVERIFY(writeFile(path, imageBytes(102400)));
+    FirmwareUpload app(FirmwareImage::App);
+    FirmwareUpload os(FirmwareImage::Os);
+    QVERIFY(app.noteUnasked(100));
+    QVERIFY(!app.noteUnasked(200));
+    QVERIFY(os.noteUnasked(250));
+    QVERIFY(!os.noteUnasked(260));
+    // A refused start is no upload: the burst goes on.
+    QCOMPARE(app.start(m_dir.filePath("missing.bin"), FirmwareChannel::Mqtt).outcome,
+             FirmwareStart::Outcome::CannotOpen);
+    QVERIFY(!app.noteUnasked(300));
+    QCOMPARE(app.start(path, FirmwareChannel::Mqtt).outcome, FirmwareStart::Outcome::Started);
+    QVERIFY(!app.unaskedRequests().isOpen(400));
+    QCOMPARE(app.answer(0, FirmwareChannel::Mqtt).outcome, FirmwareBlock::Outcome::Block);
+    app.stop();
+    QCOMPARE(app.answer(1, FirmwareChannel::Mqtt).outcome, FirmwareBlock::Outcome::Ended);
+    QVERIFY(app.noteUnasked(500));
+    QVERIFY(!os.noteUnasked(510));
 }
 
 void tst_FirmwareLogic::brokerSettings_data()

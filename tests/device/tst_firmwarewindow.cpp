@@ -4,9 +4,9 @@
 // late, the channel buttons and a language switch; an image that stays what it was at the start
 // whatever the user or the disk does meanwhile, a controller that stops asking, a quit during an
 // upload, block requests that no upload of the user's asked for (retained on the topic, or sent
-// while none runs), and the client going with the window; against the firmware-controller
-// simulator on the broker, a second start or another packet for the controller refused while an
-// upload runs.
+// while none runs, said once a burst), and the client going with the window; against the
+// firmware-controller simulator on the broker, a second start or another packet for the controller
+// refused while an upload runs.
 #include "firmwaretesting.h"
 #include "fwctrlsimprocess.h"
 #include "fwpacket.h"
@@ -108,6 +108,7 @@ private slots:
     void controllerGivesUp();
     void unaskedRequestsIgnored_data();
     void unaskedRequestsIgnored();
+    void unaskedRequestBursts();
     void quitDuringUpload_data();
     void quitDuringUpload();
     void pressesDuringUploadRefused_data();
@@ -122,6 +123,13 @@ private:
     bool connectWithController();
     QStringList logLines() const;
     int logCount(const QString &line) const { return logLines().count(line); }
+    // Lines that say a request for image ("APP", "Vexmar") came over MQTT with no upload.
+    int unaskedLines(const QString &image) const
+    {
+        return logLines()
+            .filter(QRegularExpression("^控制器经MQTT请求 " + image + " 数据块"))
+            .size();
+    }
 
     MosquittoBroker m_broker;
     WindowFixture m_fixture;
@@ -323,7 +331,8 @@ void tst_FirmwareWindow::wholeUpload()
     QCOMPARE(upload.counter(), blocks);
 
     // The other image's counter was not touched. The upload has ended: a repeated request and
-    // a repeated completion get nothing, and the completion is not said again.
+    // a repeated completion get nothing, and the completion is not said again; the two are one
+    // burst of requests that no upload asked for, said once.
     const FirmwareUpload &other
         = app ? m_window->updateBin()->osUpload() : m_window->updateBin()->appUpload();
     QCOMPARE(other.counter(), 0);
@@ -333,7 +342,13 @@ void tst_FirmwareWindow::wholeUpload()
     controller.send(blockRequest(requestCode, quint16(blocks)));
     controller.send("end");
     QTRY_COMPARE_WITH_TIMEOUT(logLines().last(), QStringLiteral("end"), 10000);
-    QCOMPARE(logLines().mid(lines.size()), QStringList("end"));
+    const QStringList after = logLines().mid(lines.size());
+    QCOMPARE(after.size(), 2);
+    QVERIFY2(after.first().startsWith(QStringLiteral("控制器经MQTT请求 %1 数据块（索引 %2）")
+                                          .arg(name)
+                                          .arg(qMax(0, blocks - 1))),
+             qPrintable(after.first()));
+    QCOMPARE(after.last(), QStringLiteral("end"));
     QCOMPARE(logCount(done), 1);
     QCOMPARE(controller.packets.size(), 1 + blocks);
 }
@@ -773,6 +788,8 @@ void tst_FirmwareWindow::unaskedRequestsIgnored()
     // A last text marks that everything before it has been handled.
     controller.send("end");
     QTRY_COMPARE_WITH_TIMEOUT(logLines().last(), QStringLiteral("end"), 10000);
+    // A retained request is no request: not even said. One sent live is said, with no block.
+    QCOMPARE(unaskedLines(app ? "APP" : "Vexmar"), when == QLatin1String("retained") ? 0 : 1);
     QCOMPARE(logCount(done), userBlocks > 0 ? 1 : 0);
     QCOMPARE(logLines().filter(QStringLiteral("process:")).size(), userBlocks);
     QCOMPARE(controller.packets.size(), userBlocks > 0 ? 1 + blocks : 0);
@@ -785,6 +802,63 @@ void tst_FirmwareWindow::unaskedRequestsIgnored()
     QCOMPARE(controller.image, bytes);
     QCOMPARE(controller.packets.size(), 1 + blocks);
     QCOMPARE(logCount(done), 1);
+}
+
+// A controller that asks by itself while no upload of the user's runs (rebooted into its
+// loader) is sent nothing, and the log says so once a burst, naming what to press: repeats
+// with no longer silence than the burst gap between them are one burst, each image's its own;
+// after a longer silence the next request is said again. The requests of the user's own upload
+// are answered and never said so.
+void tst_FirmwareWindow::unaskedRequestBursts()
+{
+    QVERIFY(connectWithController());
+    BrokerController &controller = *m_controller;
+    const QByteArray bytes = imageBytes(102400);
+    const QString path = m_fixture.path("image.bin");
+    QVERIFY(writeImage(path, bytes));
+    m_ui->filepath->setText(path);
+
+    // Sends the requests, then a text that marks them handled once it is the log's last line.
+    const auto ask = [this, &controller](const QList<QByteArray> &requests, const QString &mark) {
+        for (const QByteArray &request : requests)
+            controller.send(request);
+        controller.send(mark.toUtf8());
+        return QTest::qWaitFor([this, &mark] { return logLines().last() == mark; }, 10000);
+    };
+
+    const QByteArray app0 = blockRequest(0x81, 0);
+    QVERIFY(ask({app0, app0, app0, app0, blockRequest(0x84, 7), blockRequest(0x82, 0),
+                 blockRequest(0x83, 7)},
+                "first burst"));
+    QCOMPARE(unaskedLines("APP"), 1);
+    QCOMPARE(unaskedLines("Vexmar"), 1);
+    QVERIFY(logLines().contains(
+        QStringLiteral("控制器经MQTT请求 APP 数据块（索引 0），但MQTT上没有正在进行的 APP "
+                       "上传，未作应答。要上传，请点击“打开APP文件”选择文件，再点击“更新APP”；"
+                       "间隔不超过 15 秒的后续请求不再记录")));
+    QVERIFY(logLines().contains(
+        QStringLiteral("控制器经MQTT请求 Vexmar 数据块（索引 7），但MQTT上没有正在进行的 Vexmar "
+                       "上传，未作应答。要上传，请点击“打开Vexmar文件”选择文件，再点击“更新"
+                       "Vexmar”；间隔不超过 15 秒的后续请求不再记录")));
+    QVERIFY(controller.packets.isEmpty());
+
+    // The controller falls silent for longer than the page's burst gap, then asks again.
+    const FirmwareUpload &upload = m_window->updateBin()->appUpload();
+    QTRY_VERIFY_WITH_TIMEOUT(!upload.unaskedRequests().isOpen(RequestBurst::clockMs()),
+                             int(RequestBurst::gapMs) + 10000);
+    QVERIFY(ask({blockRequest(0x81, 3), blockRequest(0x81, 3)}, "second burst"));
+    QCOMPARE(unaskedLines("APP"), 2);
+    QCOMPARE(unaskedLines("Vexmar"), 1);
+    QCOMPARE(logLines().filter(QStringLiteral("APP 数据块（索引 3）")).size(), 1);
+    QVERIFY(controller.packets.isEmpty());
+
+    // The user's own upload, begun inside that burst, answers every request and says none.
+    m_ui->pb_update->click();
+    QTRY_VERIFY_WITH_TIMEOUT(logLines().contains(QStringLiteral("APP 下载完成")), 60000);
+    QCOMPARE(controller.image, bytes);
+    QCOMPARE(controller.packets.size(), 1 + 400);
+    QCOMPARE(unaskedLines("APP"), 2);
+    QCOMPARE(unaskedLines("Vexmar"), 1);
 }
 
 // A controller that stops asking ends the upload after the page's own wait, which says where it
@@ -866,10 +940,19 @@ void tst_FirmwareWindow::quitDuringUpload()
         return;
     }
     QVERIFY(logLines().contains(QStringLiteral("正在停止“更新APP”，停止后退出程序")));
-    const QString last = logLines().last();
-    QCOMPARE(last, m_fixture.prompt->texts.last());
-    QCOMPARE(last, QStringLiteral("APP 上传未完成（退出程序前停止），停在 %1/262144 Byte")
-                       .arg(upload.sentBytes()));
+    const QString stopped = QStringLiteral("APP 上传未完成（退出程序前停止），停在 %1/262144 Byte")
+                                .arg(upload.sentBytes());
+    QCOMPARE(m_fixture.prompt->texts.last(), stopped);
+    // The request the controller had in flight may come after the stop: it gets nothing and is
+    // said as one that no upload asked for.
+    const QStringList lines = logLines();
+    const int stoppedAt = lines.lastIndexOf(stopped);
+    QVERIFY(stoppedAt >= 0);
+    const QStringList after = lines.mid(stoppedAt + 1);
+    QVERIFY2(after.isEmpty()
+                 || (after.size() == 1
+                     && after.first().startsWith(QStringLiteral("控制器经MQTT请求 APP 数据块"))),
+             qPrintable(after.join('\n')));
     QVERIFY(upload.sentBytes() < 262144);
     QTRY_COMPARE_WITH_TIMEOUT(controller.image.size(), int(upload.sentBytes()), 10000);
     QVERIFY(controller.image == image.left(int(upload.sentBytes())));
