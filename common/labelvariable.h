@@ -90,5 +90,7 @@ public:
     qint32 count;
     qint32 type;
     qint32 reserved;
+    // A second text. On a read or write that failed on the link, a driver may name here the
+    // senders whose replies it did not take ("address:port", separated by ", ").
     QString text;
 };

@@ -475,6 +475,9 @@ private:
     void stopMonitoringForExit();
     void sendHeldWrites();
     QString writeResultText(const HeldWrite &write, int status) const;
+    // The same, naming the senders whose replies the driver refused when the write failed.
+    QString writeResultText(const HeldWrite &write, int status,
+                            const QString &refusedSenders) const;
     LabelRowIndex labelRowIndex() const;
     void applyReading(const Induction::SReadInfo &entry, const CLabelVariable &record,
                       const QList<int> &rows);

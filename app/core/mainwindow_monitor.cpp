@@ -418,10 +418,15 @@ void MainWindow::applyReading(const Induction::SReadInfo &entry, const CLabelVar
         return;
     }
     if (record.status != LabelStatus::Ok) {
-        for (int row : rows)
-            m_labelModel->item(row, LabelColumnValue)->setForeground(brush);
+        // Why, where the value would be: errors before any good value bring no box.
+        const QString why = MonitorLogic::linkFailureText(record.status, record.text);
+        for (int row : rows) {
+            QStandardItem *cell = m_labelModel->item(row, LabelColumnValue);
+            cell->setForeground(brush);
+            cell->setToolTip(why);
+        }
         if (m_connectionWatch.noteError())
-            warnLater(MonitorLogic::connectionErrorText(record.status));
+            warnLater(why);
         connectionGood = m_connectionWatch.good();
         return;
     }
@@ -683,8 +688,17 @@ void MainWindow::sendHeldWrites()
             const QScopedValueRollback<bool> call(m_driverBusy, true);
             answer = d->WriteVariable(write.target.address, DataType(write.target.type), sent, 1);
         }
-        statusBar()->showMessage(writeResultText(write, answer.status));
+        statusBar()->showMessage(writeResultText(write, answer.status, answer.text));
     }
+}
+
+QString MainWindow::writeResultText(const HeldWrite &write, int status,
+                                    const QString &refusedSenders) const
+{
+    const QString result = writeResultText(write, status);
+    const QString refused
+        = status == LabelStatus::Ok ? QString() : MonitorLogic::refusedSendersText(refusedSenders);
+    return refused.isEmpty() ? result : result + QLatin1Char(' ') + refused;
 }
 
 QString MainWindow::writeResultText(const HeldWrite &write, int status) const

@@ -283,6 +283,24 @@ QString connectionErrorText(int status)
     }
 }
 
+QString refusedSendersText(const QString &senders)
+{
+    if (senders.isEmpty())
+        return QString();
+    return QCoreApplication::translate("MainWindow",
+                                       "未采用来自 %1 的应答（不是握手时应答的地址和端口）")
+        .arg(senders);
+}
+
+QString linkFailureText(int status, const QString &refusedSenders)
+{
+    const QString refused = refusedSendersText(refusedSenders);
+    const QString error = connectionErrorText(status);
+    if (refused.isEmpty() || error.isEmpty())
+        return error;
+    return error + QLatin1Char('\n') + refused;
+}
+
 QString sampleTimeText(const QDateTime &recordTime, const QDateTime &now)
 {
     const QDateTime &time = recordTime.isValid() ? recordTime : now;

@@ -64,6 +64,11 @@ CellColour stoppedColour();
 bool isConnectionError(int status);
 // Warning text of a connection error; empty for other statuses.
 QString connectionErrorText(int status);
+// What a failed record's text names: the senders whose replies the driver did not take, since
+// they were not the address and port that answered the handshake; empty when it names none.
+QString refusedSendersText(const QString &senders);
+// The connection error of status, and on a line of its own the senders the driver refused.
+QString linkFailureText(int status, const QString &refusedSenders);
 
 // Time text of a record: its own time, or now when it has none.
 QString sampleTimeText(const QDateTime &recordTime, const QDateTime &now);

@@ -1329,6 +1329,10 @@
         <translation>连接异常：设备掉线</translation>
     </message>
     <message>
+        <source>未采用来自 %1 的应答（不是握手时应答的地址和端口）</source>
+        <translation>未采用来自 %1 的应答（不是握手时应答的地址和端口）</translation>
+    </message>
+    <message>
         <source>“%1”正在进行，请等它结束后再操作</source>
         <translation>“%1”正在进行，请等它结束后再操作</translation>
     </message>

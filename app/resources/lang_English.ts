@@ -1329,6 +1329,10 @@ Monitoring goes on, but no sample is stored; the status bar will say when writin
         <translation>Connection problem: the device is offline</translation>
     </message>
     <message>
+        <source>未采用来自 %1 的应答（不是握手时应答的地址和端口）</source>
+        <translation>Replies from %1 were not taken (not the address and port that answered the handshake)</translation>
+    </message>
+    <message>
         <source>“%1”正在进行，请等它结束后再操作</source>
         <translation>“%1” is running; please wait until it has finished</translation>
     </message>

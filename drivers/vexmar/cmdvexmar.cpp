@@ -38,9 +38,15 @@ const QString bitWriteCommandLine
 const QString bitWriteResponseLine
     = QStringLiteral("\u54CD\u5E94 %1:%2 Area=%3  len = %4 msg : %5");
 
-// A datagram that did not come from the controller's address and port.
+// A datagram that did not come from the address and port the controller answers from.
 const QString droppedDatagramLine
     = QStringLiteral("lib[Vexmar] dropped a datagram from %1:%2, not the controller: %3");
+// An exchange failed while datagrams from elsewhere were dropped: they may be the controller's
+// answers, sent from an address or port other than the one that answered the handshake.
+const QString refusedSendersLine = QStringLiteral(
+    "lib[Vexmar]%1:%2 no usable reply; dropped datagrams from %3, the controller answers from %4");
+// How many senders a failure names; a flood from more is cut short with "...".
+constexpr int maxNamedSenders = 4;
 
 // The device's own turn-around allowance for a handshake or request over UDP (the historic
 // 300 ms for the first byte plus 50 ms of polling).
@@ -53,6 +59,18 @@ constexpr int localPortOfFamily = 500;
 constexpr int settleQuietMs = 20;
 
 enum ReadKind { ValuesRead, StringRead, BitsRead };
+
+// "address:port", an IPv6 address in brackets; an IPv4 address mapped into IPv6 as IPv4.
+QString endpointText(const QHostAddress &address, int port)
+{
+    bool v4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&v4);
+    if (v4)
+        return QStringLiteral("%1:%2").arg(QHostAddress(ipv4).toString()).arg(port);
+    if (address.protocol() == QAbstractSocket::IPv6Protocol)
+        return QStringLiteral("[%1]:%2").arg(address.toString()).arg(port);
+    return QStringLiteral("%1:%2").arg(address.toString()).arg(port);
+}
 
 } // namespace
 
@@ -100,7 +118,12 @@ int CmdVexmar::OpenUdp(QString address, int port)
     if (!udpSocket)
         createUdpSocket();
     peerPort = port;
-    if (!peerAddress.setAddress(address))
+    const bool isAddress = peerAddress.setAddress(address);
+    // A new link starts afresh: the controller answers from its own address and port until its
+    // handshake answer says otherwise.
+    m_answerAddress = peerAddress;
+    m_answerPort = peerPort;
+    if (!isAddress)
         return -1;
     findLocalAddress();
     // The family's tools ask for local port 500; where it is taken or not allowed, any free
@@ -116,8 +139,18 @@ int CmdVexmar::OpenUdp(QString address, int port)
 
 int CmdVexmar::ConnectHandshake()
 {
+    if (m_busy)
+        return 1;
+    // A controller may answer from a second socket, from another address of its host, or, bound
+    // to every address, from the one the system picks: whoever answers the handshake is the
+    // controller for the rest of the link. Until one does, its own address and port.
+    m_answerAddress = peerAddress;
+    m_answerPort = peerPort;
+    m_answererOpen = m_link == Link::Udp;
     QByteArray reply;
-    if (exchange(handshakeRequest(), 2, &reply) != Exchange::Reply)
+    const Exchange e = exchange(handshakeRequest(), 2, &reply);
+    m_answererOpen = false;
+    if (e != Exchange::Reply)
         return 1;
     return reply.size() >= 2 && reply.at(0) == 0x04 && reply.at(1) == 0x01 ? 0 : 1;
 }
@@ -288,6 +321,7 @@ CmdVexmar::Exchange CmdVexmar::exchange(const QByteArray &request, int replyByte
 {
     // The wait below handles events, so a host timer may start another request meanwhile;
     // it would take this one's reply, so it is turned away.
+    m_refusedSenders.clear();
     if (m_busy)
         return Exchange::Busy;
     if (IsConnected() != 0)
@@ -329,10 +363,10 @@ bool CmdVexmar::bindTowardsPeer(quint16 localPort)
     return udpSocket->bind(localAddress, localPort, QAbstractSocket::DontShareAddress);
 }
 
-bool CmdVexmar::fromPeer(const QNetworkDatagram &datagram) const
+bool CmdVexmar::fromController(const QNetworkDatagram &datagram) const
 {
-    return datagram.senderPort() == peerPort
-           && datagram.senderAddress().isEqual(peerAddress, QHostAddress::TolerantConversion);
+    return datagram.senderPort() == m_answerPort
+           && datagram.senderAddress().isEqual(m_answerAddress, QHostAddress::TolerantConversion);
 }
 
 void CmdVexmar::drain()
@@ -359,14 +393,30 @@ CmdVexmar::Exchange CmdVexmar::udpExchange(const QByteArray &request, QByteArray
     QPointer<QUdpSocket> socket = udpSocket;
     bool matched = false;
     QByteArray mismatched;
+    QStringList refused; // distinct senders, in the order they came
+    bool moreRefused = false;
     QEventLoop loop;
     const auto takePending = [&] {
         while (socket && socket->state() == QAbstractSocket::BoundState
                && socket->hasPendingDatagrams()) {
             const QNetworkDatagram received = socket->receiveDatagram();
+            // The first sender to echo a handshake is the controller; a later one in the same
+            // batch is dropped below.
+            if (m_answererOpen && echoes(request, received.data())) {
+                m_answerAddress = received.senderAddress();
+                m_answerPort = received.senderPort();
+                m_answererOpen = false;
+            }
             // Anyone on the network can send to this port, and every reply carries the same
-            // sequence byte: only the controller's own datagrams may answer.
-            if (!fromPeer(received)) {
+            // sequence byte: only the controller's datagrams may answer. Before a handshake has
+            // been answered, any sender's wrong answer is one.
+            if (!m_answererOpen && !fromController(received)) {
+                const QString sender
+                    = endpointText(received.senderAddress(), received.senderPort());
+                if (refused.size() < maxNamedSenders && !refused.contains(sender))
+                    refused << sender;
+                else if (!refused.contains(sender))
+                    moreRefused = true;
                 if (debugEnabled)
                     qDebug().noquote() << droppedDatagramLine.arg(
                         received.senderAddress().toString(), QString::number(received.senderPort()),
@@ -408,6 +458,14 @@ CmdVexmar::Exchange CmdVexmar::udpExchange(const QByteArray &request, QByteArray
         reply->append(recvBuffer);
         recvBuffer.clear();
         return Exchange::Reply;
+    }
+    if (!refused.isEmpty()) {
+        if (moreRefused)
+            refused << QStringLiteral("...");
+        m_refusedSenders = refused.join(QLatin1String(", "));
+        qWarning().noquote() << refusedSendersLine.arg(peerAddress.toString(),
+                                                       QString::number(peerPort), m_refusedSenders,
+                                                       endpointText(m_answerAddress, m_answerPort));
     }
     if (mismatched.isEmpty())
         return Exchange::NoReply;

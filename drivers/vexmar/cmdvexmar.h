@@ -14,8 +14,8 @@ class QUdpSocket;
 
 // The link to one controller of the family, over UDP or a serial line, and the requests that
 // travel on it. One exchange at a time: a request goes out, and only a reply that echoes it
-// (over UDP, sent from the controller's address and port; on a serial line, whole and exactly
-// as long as the request calls for) is taken as its answer.
+// (over UDP, sent from the address and port that answered the handshake; on a serial line,
+// whole and exactly as long as the request calls for) is taken as its answer.
 class CmdVexmar : public QObject
 {
     Q_OBJECT
@@ -46,7 +46,8 @@ public:
     // 0 open, -1 the port cannot be opened. Values outside the accepted lists leave the
     // port's setting as it was.
     int OpenSerial(QString portName, int baudRate, int dataBits, int stopBits, QString parity);
-    // 0 when the controller answered 04 01, 1 otherwise.
+    // 0 when the controller answered 04 01, 1 otherwise. Over UDP the answer counts from any
+    // address and port, and the one it came from answers for the controller from then on.
     int ConnectHandshake();
     // 0 when the link last opened is usable, -3 when it is not.
     int IsConnected() const;
@@ -74,6 +75,11 @@ public:
     // instead.
     Exchange exchange(const QByteArray &request, int replyBytes, QByteArray *reply);
 
+    // The senders (address:port, separated by ", ") whose datagrams the last exchange dropped
+    // when it failed, so that its failure can say why; empty after a success or when nothing
+    // else arrived.
+    QString refusedSenders() const { return m_refusedSenders; }
+
     // How long a UDP reply may take, and a serial reply before its bytes' own transfer time.
     int replyTimeoutMs() const { return m_replyTimeoutMs; }
     void setReplyTimeoutMs(int ms) { m_replyTimeoutMs = ms; }
@@ -97,7 +103,8 @@ private:
     // Binds udpSocket to that local address (on localPort, any when 0); false when the port
     // cannot be had there.
     bool bindTowardsPeer(quint16 localPort);
-    bool fromPeer(const QNetworkDatagram &datagram) const;
+    // Whether datagram comes from the address and port the controller answers from.
+    bool fromController(const QNetworkDatagram &datagram) const;
     Exchange udpExchange(const QByteArray &request, QByteArray *reply);
     Exchange serialExchange(const QByteArray &request, int replyBytes, QByteArray *reply);
     void drain();
@@ -120,6 +127,13 @@ private:
     QHostAddress localAddress;
     QPointer<QUdpSocket> udpSocket;
     int peerPort = 0;
+    // Where the controller answers from: the address and port that answered the handshake, or
+    // peerAddress and peerPort while none has.
+    QHostAddress m_answerAddress;
+    int m_answerPort = 0;
+    // A handshake waits: the first sender that echoes it is the controller's.
+    bool m_answererOpen = false;
+    QString m_refusedSenders;
     int silenceMs = 2;
     Link m_link = Link::None;
     bool m_busy = false;

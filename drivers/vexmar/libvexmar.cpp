@@ -221,6 +221,8 @@ CLabelVariable LibVexmar::Read_data(int area, int index, DataType type, int coun
         r = cmd.ReadValues(area, index, len, &data, label);
     if (r != CmdVexmar::Ok) {
         result.status = CmdVexmar::statusOf(r);
+        // Replies from another sender may be why: the record names them for the user.
+        result.text = cmd.refusedSenders();
         return result;
     }
     result.time = QDateTime::currentDateTime();
@@ -267,6 +269,8 @@ CLabelVariable LibVexmar::Write_data(int area, int index, DataType type, CLabelV
         value.status = LabelStatus::Ok;
     } else if (CmdVexmar::statusOf(r) != LabelStatus::NotDone) {
         value.status = CmdVexmar::statusOf(r);
+        if (!cmd.refusedSenders().isEmpty())
+            value.text = cmd.refusedSenders();
     }
     return value;
 }

@@ -53,6 +53,8 @@ private slots:
     void warningsOncePerChange();
     void colourAndWarningByStatus_data();
     void colourAndWarningByStatus();
+    void linkFailureNamesRefusedSenders_data();
+    void linkFailureNamesRefusedSenders();
     void conversion_data();
     void conversion();
     void sampleTimeOwnOrNow();
@@ -241,6 +243,36 @@ void tst_MonitorLogic::colourAndWarningByStatus()
     QCOMPARE(MonitorLogic::isRefusal(status), refused);
     QTEST(MonitorLogic::statusReasonText(status), "reason");
     QCOMPARE(MonitorLogic::stoppedColour(), (MonitorLogic::CellColour{0, 0, 0}));
+}
+
+void tst_MonitorLogic::linkFailureNamesRefusedSenders_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("senders"); // the failed record's text
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("failure");
+    const QString one = zh("未采用来自 127.0.0.2:5001 的应答（不是握手时应答的地址和端口）");
+    const QString two
+        = zh("未采用来自 10.0.0.7:5000, [fe80::1]:5000 的应答（不是握手时应答的地址和端口）");
+    QTest::newRow("timeout, one sender")
+        << 8 << "127.0.0.2:5001" << one << zh("连接异常：响应超时") + "\n" + one;
+    QTest::newRow("frame error, two senders")
+        << 7 << "10.0.0.7:5000, [fe80::1]:5000" << two
+        << zh("连接异常：返回错误，设备响应报文错误") + "\n" + two;
+    const QString none;
+    QTest::newRow("timeout, none refused") << 8 << none << none << zh("连接异常：响应超时");
+    QTest::newRow("offline, none refused") << 9 << none << none << zh("连接异常：设备掉线");
+    // Not a link failure: nothing to tell.
+    QTest::newRow("ok") << 0 << "127.0.0.2:5001" << one << none;
+    QTest::newRow("refused address") << 3 << "127.0.0.2:5001" << one << none;
+}
+
+void tst_MonitorLogic::linkFailureNamesRefusedSenders()
+{
+    QFETCH(int, status);
+    QFETCH(QString, senders);
+    QTEST(MonitorLogic::refusedSendersText(senders), "refused");
+    QTEST(MonitorLogic::linkFailureText(status, senders), "failure");
 }
 
 void tst_MonitorLogic::conversion_data()

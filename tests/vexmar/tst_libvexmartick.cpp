@@ -1,22 +1,19 @@
 // LibVexmar loaded as the program loads it, against the simulator over UDP on 127.0.0.1 and over
 // a socat pty pair: polling ticks over every area kind and type, stale serial replies, the ends
 // of the areas, and writes that read back, strings through both roads: slots planted byte by byte
-// read alike by every read, and texts leave as the bytes of UTF-8 by every write; replies forged
-// by another local process are never taken. The refusals and the silent peer every driver shares
-// are tst_vexmarcontract's.
+// read alike by every read, and texts leave as the bytes of UTF-8 by every write; a controller
+// heard wherever it answers from (another port, another loopback address, every address bound);
+// replies forged by another local process are never taken, and a failure they could not answer
+// names them. The refusals and the silent peer every driver shares are tst_vexmarcontract's.
 #include "addressgrammar.h"
+#include "answeringcontrollers.h"
 #include "driverloader.h"
+#include "udpforger.h"
 #include "vexmarsimprocess.h"
 #include "vexmartick.h"
 
 #include <QtTest>
-#include <arpa/inet.h>
-#include <atomic>
 #include <cstring>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 using Induction::SReadInfo;
 
@@ -149,101 +146,20 @@ QString patternText(const SReadInfo &r)
     return QString();
 }
 
-// The local UDP ports of this process's sockets, as /proc/net/udp lists them to every user of the
-// machine; the sockets are told apart from other processes' by their inodes.
-QList<quint16> udpPortsOfThisProcess()
-{
-    QSet<QByteArray> inodes;
-    for (const QString &fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System)) {
-        char target[64] = {};
-        const QByteArray path = QByteArrayLiteral("/proc/self/fd/") + fd.toLatin1();
-        const ssize_t n = ::readlink(path.constData(), target, sizeof target - 1);
-        const QByteArray link(target, n > 0 ? int(n) : 0);
-        if (link.startsWith("socket:["))
-            inodes.insert(link.mid(8, link.size() - 9));
-    }
-    QList<quint16> ports;
-    QFile table(QStringLiteral("/proc/net/udp"));
-    if (!table.open(QIODevice::ReadOnly))
-        return ports;
-    table.readLine(); // the header
-    for (QByteArray line = table.readLine(); !line.isEmpty(); line = table.readLine()) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 9 && inodes.contains(fields.at(9)))
-            ports << quint16(fields.at(1).split(':').value(1).toUInt(nullptr, 16));
-    }
-    return ports;
-}
-
-// Another local user's process: sends one datagram, over and over, from a socket of its own on
-// fromAddress to every UDP port of 127.0.0.1 this process holds, faster than a controller answers.
-class UdpForger
-{
-public:
-    UdpForger(const QString &fromAddress, QByteArray datagram)
-        : m_datagram(std::move(datagram))
-    {
-        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        ::inet_pton(AF_INET, fromAddress.toLatin1().constData(), &local.sin_addr);
-        socklen_t size = sizeof local;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&local), size) != 0
-            || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&local), &size) != 0)
-            return;
-        m_ownPort = ntohs(local.sin_port);
-        m_thread = std::thread([this] { run(); });
-    }
-    ~UdpForger()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool isRunning() const { return m_ownPort != 0; }
-    // Datagrams sent to a port of this process other than the forger's own.
-    int sent() const { return m_sent; }
-
-private:
-    void run()
-    {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        while (!m_stop) {
-            for (quint16 port : udpPortsOfThisProcess()) {
-                if (port == m_ownPort)
-                    continue;
-                to.sin_port = htons(port);
-                if (::sendto(m_fd, m_datagram.constData(), size_t(m_datagram.size()), 0,
-                             reinterpret_cast<const sockaddr *>(&to), sizeof to)
-                    == m_datagram.size())
-                    ++m_sent;
-            }
-            // Paced, not spinning: still many times within a controller's turn-around.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
-    QByteArray m_datagram;
-    int m_fd = -1;
-    quint16 m_ownPort = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_sent{0};
-    std::thread m_thread;
-};
-
-// The driver's lines about datagrams it dropped, caught while a test runs; everything else goes
-// on to the test's own message handler.
+// The driver's lines about datagrams it dropped (debug lines, one a datagram) and about failed
+// exchanges that dropped some (warnings), caught while a test runs; everything else goes on to
+// the test's own message handler.
 QStringList droppedLines;
+QStringList refusedLines;
 QtMessageHandler testHandler = nullptr;
 
 void catchDroppedLines(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (text.startsWith(QLatin1String("lib[Vexmar] dropped a datagram")))
         droppedLines << text;
+    else if (type == QtWarningMsg && text.startsWith(QLatin1String("lib[Vexmar]"))
+             && text.contains(QLatin1String(" dropped datagrams from ")))
+        refusedLines << text;
     else
         testHandler(type, context, text);
 }
@@ -278,11 +194,15 @@ private slots:
     void stringBytesOnTheWire();
     void repliesOnlyFromTheController_data();
     void repliesOnlyFromTheController();
+    void answersWhereTheHandshakeCameFrom_data();
+    void answersWhereTheHandshakeCameFrom();
 
 private:
     // Starts the simulator with its pattern and the faults, and connects a new driver to it
     // over "udp" or "serial".
     bool link(const QString &kind, const QStringList &faults = {}, int baud = 115200);
+    // Starts the simulator over UDP with args and connects a new driver to it at address.
+    bool linkUdp(const QStringList &args, const QString &address);
 
     LoadedDriver m_loaded;
     GetSharedLibraryFn m_entry = nullptr;
@@ -320,19 +240,21 @@ bool tst_LibVexmarTick::link(const QString &kind, const QStringList &faults, int
     QStringList args{QStringLiteral("--pattern")};
     for (const QString &f : faults)
         args << QStringLiteral("--fault") << f;
-    if (kind == QLatin1String("udp")) {
-        if (!m_sim->startUdp(args)) {
-            qWarning() << "simulator:" << m_sim->error();
-            return false;
-        }
-        return m_driver->ConnectDrive(QStringLiteral("127.0.0.1:%1").arg(m_sim->port())) == 0;
-    }
+    if (kind == QLatin1String("udp"))
+        return linkUdp(args, QStringLiteral("127.0.0.1"));
     m_pair = new SocatPtyPair;
     if (!m_pair->start() || !m_sim->startSerial(m_pair->second(), baud, args)) {
         qWarning() << "socat or simulator:" << m_sim->error();
         return false;
     }
     return m_driver->ConnectDrive(m_pair->first() + QStringLiteral(",%1,8,1,N").arg(baud)) == 0;
+}
+
+bool tst_LibVexmarTick::linkUdp(const QStringList &args, const QString &address)
+{
+    if (!startAnswering(*m_sim, args, address))
+        return false;
+    return m_driver->ConnectDrive(QStringLiteral("%1:%2").arg(address).arg(m_sim->port())) == 0;
 }
 
 void tst_LibVexmarTick::links_data()
@@ -738,9 +660,12 @@ QTEST_GUILESS_MAIN(tst_LibVexmarTick)
 
 void tst_LibVexmarTick::repliesOnlyFromTheController_data()
 {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("from");
     QTest::addColumn<QByteArray>("forged");
     QTest::addColumn<bool>("write");
+    QTest::addColumn<bool>("gone"); // the controller stops once the link is up
     // A read reply (echo, then 1337 in every 4-byte element), the bare echo of a read, and the
     // ack of a write.
     QByteArray value = hex("01010100");
@@ -753,51 +678,138 @@ void tst_LibVexmarTick::repliesOnlyFromTheController_data()
         const char *tag;
         const char *from;
     } senders[] = {{"from 127.0.0.2", "127.0.0.2"}, {"from another port", "127.0.0.1"}};
-    for (const auto &s : senders) {
-        QTest::addRow("read reply %s", s.tag) << s.from << value << false;
-        QTest::addRow("bare echo %s", s.tag) << s.from << bareEcho << false;
-        QTest::addRow("write ack %s, controller gone", s.tag) << s.from << ack << true;
+    for (const AnsweringController &c : answeringControllers()) {
+        for (const auto &s : senders) {
+            const auto row = [&](const char *what) -> QTestData & {
+                return QTest::addRow("%s %s, controller answers from %s", what, s.tag, c.tag)
+                       << c.options << QString::fromLatin1(c.address)
+                       << QString::fromLatin1(s.from);
+            };
+            row("read reply") << value << false << false;
+            row("bare echo") << bareEcho << false << false;
+            row("read reply, controller gone,") << value << false << true;
+            row("write ack, controller gone,") << ack << true << true;
+        }
     }
 }
 
+// After the handshake, datagrams from any other address or port than the one that answered it
+// are never a value or an ack, wherever the controller answers from; an exchange they could not
+// answer fails naming where they came from, in its record and in a warning.
 void tst_LibVexmarTick::repliesOnlyFromTheController()
 {
+    QFETCH(QStringList, options);
+    QFETCH(QString, address);
     QFETCH(QString, from);
     QFETCH(QByteArray, forged);
     QFETCH(bool, write);
+    QFETCH(bool, gone);
     // The controller takes its time (60 ms a reply), the forger none.
-    QVERIFY(link(QStringLiteral("udp"), {QStringLiteral("late=60%1")}));
+    QVERIFY(linkUdp(QStringList{"--pattern", "--fault", "late=60%1"} + options, address));
     const SReadInfo label{QStringLiteral("AI1"), Int32};
-    if (write)
+    if (gone)
         m_sim->stop();
     UdpForger forger(from, forged);
     QVERIFY(forger.isRunning());
     QTRY_VERIFY_WITH_TIMEOUT(forger.sent() > 0, 10000);
+    const QString forgerEndpoint = QStringLiteral("%1:%2").arg(from).arg(forger.port());
     droppedLines.clear();
+    refusedLines.clear();
     testHandler = qInstallMessageHandler(catchDroppedLines);
     const auto restoreHandler = qScopeGuard([] { qInstallMessageHandler(testHandler); });
-    // The last exchange runs with debug logging on: only it says what it dropped.
-    for (int i = 0; i < 6; ++i) {
-        if (i == 5) {
+    // The last exchange runs with debug logging on: only it says what it dropped, datagram by
+    // datagram. Fewer exchanges where each waits out its time-out.
+    const int exchanges = gone ? 3 : 6;
+    for (int i = 0; i < exchanges; ++i) {
+        if (i == exchanges - 1) {
             QVERIFY2(droppedLines.isEmpty(), qPrintable(droppedLines.join('\n')));
             m_driver->DebugCmd(StartDebug);
         }
-        if (write) {
-            const CLabelVariable w = m_driver->WriteVariable(QStringLiteral("LW3"), Int32,
-                                                             record(listOf(QList<int>{7})), 1);
-            QCOMPARE(w.status, int(LabelStatus::ResponseTimeout));
+        const CLabelVariable r = write ? m_driver->WriteVariable(QStringLiteral("LW3"), Int32,
+                                                                 record(listOf(QList<int>{7})), 1)
+                                       : m_driver->ReadVariable(label.name, Int32, 1);
+        if (gone) {
+            QCOMPARE(r.status, int(LabelStatus::ResponseTimeout));
+            QCOMPARE(r.text, forgerEndpoint);
             continue;
         }
-        const CLabelVariable r = m_driver->ReadVariable(label.name, Int32, 1);
         QCOMPARE(r.status, int(LabelStatus::Ok));
         QCOMPARE(valueText(r.value), patternText(label));
+        QCOMPARE(r.text, QString());
     }
     m_driver->DebugCmd(StopDebug);
     QVERIFY(!droppedLines.isEmpty());
     for (const QString &line : qAsConst(droppedLines))
+        QVERIFY2(line.startsWith(QStringLiteral("lib[Vexmar] dropped a datagram from %1:%2,")
+                                     .arg(from)
+                                     .arg(forger.port())),
+                 qPrintable(line));
+    if (!gone) {
+        QCOMPARE(refusedLines, QStringList());
+        QCOMPARE(m_sim->frameCount(), exchanges);
+        return;
+    }
+    // Every failed exchange says so, debug logging on or off.
+    QCOMPARE(refusedLines.size(), exchanges);
+    for (const QString &line : qAsConst(refusedLines))
+        QVERIFY2(line.contains(QStringLiteral(" dropped datagrams from %1,").arg(forgerEndpoint)),
+                 qPrintable(line));
+}
+
+void tst_LibVexmarTick::answersWhereTheHandshakeCameFrom_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("dropped"); // the address whose replies are dropped, if any
+    for (const AnsweringController &c : answeringControllers())
+        QTest::newRow(c.tag) << c.options << QString::fromLatin1(c.address) << QString();
+    // Each reply comes from two sockets, each on a port of its own, 127.0.0.1 first: the first
+    // to answer the handshake is the controller, the other one's copies are dropped.
+    QTest::newRow("two endpoints")
+        << QStringList{"--reply-from", "127.0.0.1:0", "--reply-from", "127.0.0.6:0"} << "127.0.0.1"
+        << "127.0.0.6";
+}
+
+// A controller that answers from wherever the protocol lets it is heard: the link comes up, ten
+// reads give the device's values and five writes are taken and applied.
+void tst_LibVexmarTick::answersWhereTheHandshakeCameFrom()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, address);
+    QFETCH(QString, dropped);
+    droppedLines.clear();
+    refusedLines.clear();
+    testHandler = qInstallMessageHandler(catchDroppedLines);
+    const auto restoreHandler = qScopeGuard([] { qInstallMessageHandler(testHandler); });
+    // With debug logging on, the driver says what it drops.
+    m_driver->DebugCmd(StartDebug);
+    QVERIFY(linkUdp(QStringList{"--pattern"} + options, address));
+    for (int i = 1; i <= 10; ++i) {
+        const SReadInfo label{QStringLiteral("AI%1").arg(i), Int32};
+        const CLabelVariable r = m_driver->ReadVariable(label.name, Int32, 1);
+        QCOMPARE(r.status, int(LabelStatus::Ok));
+        QCOMPARE(valueText(r.value), patternText(label));
+    }
+    const auto written = [](int i) { return listOf(QList<int>{-1000 * i - 7}); };
+    for (int i = 1; i <= 5; ++i) {
+        const QString label = QStringLiteral("LW%1").arg(10 + i);
+        QCOMPARE(m_driver->WriteVariable(label, Int32, record(written(i)), 1).status,
+                 int(LabelStatus::Ok));
+    }
+    for (int i = 1; i <= 5; ++i) {
+        const CLabelVariable r = m_driver->ReadVariable(QStringLiteral("LW%1").arg(10 + i), Int32);
+        QCOMPARE(r.status, int(LabelStatus::Ok));
+        QCOMPARE(valueText(r.value), valueText(written(i)));
+    }
+    m_driver->DebugCmd(StopDebug);
+    QCOMPARE(m_sim->frameCount(), 20);
+    QCOMPARE(refusedLines, QStringList());
+    // A copy that comes after the one taken may be gone with its exchange's socket; one that
+    // came first would have been dropped, and would name the first endpoint.
+    if (dropped.isEmpty())
+        QCOMPARE(droppedLines, QStringList());
+    for (const QString &line : qAsConst(droppedLines))
         QVERIFY2(
-            line.startsWith(QStringLiteral("lib[Vexmar] dropped a datagram from %1:").arg(from)),
+            line.startsWith(QStringLiteral("lib[Vexmar] dropped a datagram from %1:").arg(dropped)),
             qPrintable(line));
-    if (!write)
-        QCOMPARE(m_sim->frameCount(), 6);
 }

@@ -1,5 +1,7 @@
-// The link over UDP against the simulator on 127.0.0.1: handshake, requests, and every way a
-// reply can go wrong, each followed by an exchange that must get its own reply.
+// The link over UDP against the simulator on loopback addresses: handshake, requests, and every
+// way a reply can go wrong, each followed by an exchange that must get its own reply; the sender
+// that answers for the controller.
+#include "answeringcontrollers.h"
 #include "cmdvexmar.h"
 #include "vexmarcodecs.h"
 #include "vexmarsimprocess.h"
@@ -44,6 +46,9 @@ private slots:
     void secondExchangeWaitingIsRefused();
     void releaseWhileWaiting();
     void debugLines();
+    void answeringSender_data();
+    void answeringSender();
+    void newLinkStartsAfresh();
 
 private:
     // Starts a simulator with the pattern and the given faults and links cmd to it.
@@ -317,6 +322,83 @@ void tst_VexmarLink::debugLines()
     QTest::ignoreMessage(QtDebugMsg, exactly(QStringLiteral("\u54CD\u5E94 ") + peer
                                              + " Area=DO1  len = 1 msg : 02010100"));
     QCOMPARE(cmd.WriteBits(4, 0, 1, QByteArray(1, '\1'), QStringLiteral("DO1")), 0);
+}
+
+void tst_VexmarLink::answeringSender_data()
+{
+    QTest::addColumn<QStringList>("options"); // of the simulator
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("opened");
+    QTest::addColumn<int>("read");
+    for (const AnsweringController &c : answeringControllers())
+        QTest::addRow("handshake answered, controller answers from %s", c.tag)
+            << c.options << QString::fromLatin1(c.address) << 0 << 0;
+    // With no handshake answer the controller is its own address and port.
+    QTest::newRow("no handshake answer, controller answers from its own port")
+        << QStringList{"--fault", "drop@1"} << "127.0.0.1" << -2 << 0;
+    QTest::newRow("no handshake answer, controller answers from another port")
+        << QStringList{"--fault", "drop@1", "--reply-from", "127.0.0.1:0"} << "127.0.0.1" << -2
+        << -2;
+}
+
+void tst_VexmarLink::answeringSender()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, address);
+    QFETCH(int, opened);
+    QFETCH(int, read);
+    VexmarSimProcess sim;
+    QVERIFY(startAnswering(sim, QStringList{"--pattern"} + options, address));
+    CmdVexmar cmd;
+    QCOMPARE(cmd.OpenUdp(address, sim.port()), opened);
+    QCOMPARE(cmd.refusedSenders(), QString());
+    const QString peer = QStringLiteral("%1:%2").arg(address).arg(sim.port());
+    if (read != 0) {
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(QStringLiteral("^lib\\[Vexmar\\]%1 no usable reply; dropped "
+                                              "datagrams from 127\\.0\\.0\\.1:\\d+, the "
+                                              "controller answers from %1$")
+                                   .arg(QRegularExpression::escape(peer))));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("  AI4 len = 8 msg : $")));
+    }
+    QByteArray out;
+    QCOMPARE(cmd.ReadValues(7, 3, 8, &out, QStringLiteral("AI4")), read);
+    QCOMPARE(sim.requestCount(), 2);
+    if (read == 0) {
+        QCOMPARE(out, simPattern(7, 12, 8));
+        QCOMPARE(cmd.refusedSenders(), QString());
+        return;
+    }
+    // The failure names the socket the controller answered from.
+    QVERIFY(out.isEmpty());
+    const QRegularExpressionMatch sender
+        = QRegularExpression(QStringLiteral("^127\\.0\\.0\\.1:(\\d+)$"))
+              .match(cmd.refusedSenders());
+    QVERIFY2(sender.hasMatch(), qPrintable(cmd.refusedSenders()));
+    QVERIFY(sender.captured(1).toUInt() != sim.port());
+}
+
+// A new link forgets where the last one's controller answered from: with no handshake answer
+// the new controller is its own address and port.
+void tst_VexmarLink::newLinkStartsAfresh()
+{
+    VexmarSimProcess first;
+    VexmarSimProcess second;
+    QVERIFY2(first.startUdp({"--pattern", "--reply-from", "127.0.0.1:0"}),
+             qPrintable(first.error()));
+    QVERIFY2(second.startUdp({"--pattern", "--fault", "drop@1"}), qPrintable(second.error()));
+    CmdVexmar cmd;
+    QCOMPARE(cmd.OpenUdp(QStringLiteral("127.0.0.1"), first.port()), 0);
+    QByteArray out;
+    QCOMPARE(cmd.ReadValues(7, 3, 8, &out, QStringLiteral("AI4")), 0);
+    QCOMPARE(cmd.OpenUdp(QStringLiteral("127.0.0.1"), second.port()), -2);
+    out.clear();
+    QCOMPARE(cmd.ReadValues(7, 3, 8, &out, QStringLiteral("AI4")), 0);
+    QCOMPARE(out, simPattern(7, 12, 8));
+    QCOMPARE(first.requestCount(), 2);
+    QCOMPARE(second.requestCount(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_VexmarLink)

@@ -1,13 +1,16 @@
 // The real window monitoring the Vexmar simulator through LibVexmar, bound from the program
-// folder's libdrive, over UDP on 127.0.0.1 and over a socat pty pair: the history database gets
-// the simulator's values under the project's id, with real times, one exchange per block, and a
-// value written through the write dialog is what the next tick reads and stores.
+// folder's libdrive, over UDP on loopback addresses and over a socat pty pair: the history
+// database gets the simulator's values under the project's id, with real times, one exchange per
+// block, wherever the controller answers from, and a value written through the write dialog is
+// what the next tick reads and stores. Replies the driver did not take are named to the user.
+#include "answeringcontrollers.h"
 #include "customcombobox.h"
 #include "dialogwritelabel.h"
 #include "drivebaseclass.h"
 #include "labeltypes.h"
 #include "projectfile.h"
 #include "sqlrows.h"
+#include "udpforger.h"
 #include "ui_mainwindow.h"
 #include "vexmarsimprocess.h"
 #include "widgetprompt.h"
@@ -101,7 +104,7 @@ private slots:
     void init();
     void cleanup();
     void links_data();
-    void historyHoldsSimulatorValues_data() { links_data(); }
+    void historyHoldsSimulatorValues_data();
     void historyHoldsSimulatorValues();
     void writeReadsBackOnNextTick_data();
     void writeReadsBackOnNextTick();
@@ -113,12 +116,14 @@ private slots:
     void warningWaitsForTheReport();
     void readCellsLockedWhileMonitoring_data();
     void readCellsLockedWhileMonitoring();
+    void refusedRepliesNamed();
 
 private:
     // Starts the simulator with its pattern on "udp" or "serial" (with extra options such as
-    // faults) and opens a project bound to LibVexmar at it.
+    // faults) and opens a project bound to LibVexmar at it; over UDP the link names address.
     MainWindow *openProject(const QString &kind, const QList<Label> &labels,
-                            const QStringList &extra = {});
+                            const QStringList &extra = {},
+                            const QString &address = QStringLiteral("127.0.0.1"));
     // Starts, then takes the ticks over from the timer: each tick() is one tick.
     void startByHand();
     void tick();
@@ -162,7 +167,7 @@ void tst_VexmarMonitor::links_data()
 }
 
 MainWindow *tst_VexmarMonitor::openProject(const QString &kind, const QList<Label> &labels,
-                                           const QStringList &extra)
+                                           const QStringList &extra, const QString &address)
 {
     ProjectData data;
     data.name = QStringLiteral("vexmar.dpro");
@@ -170,12 +175,10 @@ MainWindow *tst_VexmarMonitor::openProject(const QString &kind, const QList<Labe
     data.hasConnect = true;
     const QStringList pattern = QStringList{QStringLiteral("--pattern")} + extra;
     if (kind == QLatin1String("udp")) {
-        if (!m_sim->startUdp(pattern)) {
-            qWarning() << "simulator:" << m_sim->error();
+        if (!startAnswering(*m_sim, pattern, address))
             return nullptr;
-        }
         data.linkMode = QStringLiteral("net");
-        data.linkParameter = QStringLiteral("127.0.0.1:%1").arg(m_sim->port());
+        data.linkParameter = QStringLiteral("%1:%2").arg(address).arg(m_sim->port());
     } else {
         m_pair = std::make_unique<SocatPtyPair>();
         if (!m_pair->start() || !m_sim->startSerial(m_pair->second(), 115200, pattern)) {
@@ -256,12 +259,28 @@ QStandardItem *tst_VexmarMonitor::valueCell(const QString &address) const
     return nullptr;
 }
 
+void tst_VexmarMonitor::historyHoldsSimulatorValues_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("udp") << "udp" << QStringList() << "127.0.0.1";
+    QTest::newRow("serial 115200") << "serial" << QStringList() << QString();
+    for (const AnsweringController &c : answeringControllers()) {
+        if (!c.options.isEmpty())
+            QTest::addRow("udp, controller answers from %s", c.tag)
+                << "udp" << c.options << QString::fromLatin1(c.address);
+    }
+}
+
 void tst_VexmarMonitor::historyHoldsSimulatorValues()
 {
     QFETCH(QString, kind);
+    QFETCH(QStringList, options);
+    QFETCH(QString, address);
     const QList<Label> labels = patternLabels();
     const int n = labels.size();
-    MainWindow *window = openProject(kind, labels);
+    MainWindow *window = openProject(kind, labels, options, address);
     QVERIFY(window);
     const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
     start();
@@ -745,6 +764,52 @@ void tst_VexmarMonitor::readCellsLockedWhileMonitoring()
     QCOMPARE(window->labelItem(row, 3)->foreground().color(), QColor(0, 205, 0));
     stop();
     QCOMPARE(m_f.prompt->shown, 0);
+}
+
+// The controller answers the handshake and the first tick, then falls silent while another
+// sender's replies come in: the failure the user is told of names that sender, in the box, in
+// the failed value's tooltip and in the write's result.
+void tst_VexmarMonitor::refusedRepliesNamed()
+{
+    // Request 1 is the handshake, 2 the first tick's read.
+    MainWindow *window = openProject("udp", {{"LW1", "Int32", ""}}, {"--fault", "drop@3-99"});
+    QVERIFY(window);
+    startByHand();
+    tick();
+    QCOMPARE(dataRows("id").size(), 1);
+    QCOMPARE(valueCell("LW1")->foreground().color(), QColor(0, 205, 0));
+
+    // A read reply that answers the read: echo, then 1337.
+    UdpForger forger("127.0.0.2", QByteArray::fromHex("0101010039050000"));
+    QVERIFY(forger.isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(forger.sent() > 0, waitMs);
+    const QString refused = zh("未采用来自 %1 的应答（不是握手时应答的地址和端口）")
+                                .arg(QStringLiteral("127.0.0.2:%1").arg(forger.port()));
+    const QString failure = zh("连接异常：响应超时") + QLatin1Char('\n') + refused;
+    m_f.prompt->expect("warning", zh("警告"), failure);
+    // The driver's warnings: from whom it dropped datagrams, and no reply.
+    const QRegularExpression driverWarning(QStringLiteral("^lib\\[Vexmar\\]"));
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(QStringLiteral("^lib\\[Vexmar\\]\\S+ no usable reply; dropped "
+                                          "datagrams from 127\\.0\\.0\\.2:%1, ")
+                               .arg(forger.port())));
+    QTest::ignoreMessage(QtWarningMsg, driverWarning);
+    tick();
+    QTRY_COMPARE_WITH_TIMEOUT(m_f.prompt->shown, 1, waitMs);
+    QCOMPARE(m_f.prompt->unexpected, QStringList());
+    QCOMPARE(valueCell("LW1")->foreground().color(), QColor(255, 165, 0));
+    QCOMPARE(valueCell("LW1")->toolTip(), failure);
+    // The forged value was never taken.
+    QCOMPARE(dataRows("id").size(), 1);
+
+    QTest::ignoreMessage(QtWarningMsg, driverWarning);
+    writeByDialog("LW1", "5");
+    QCOMPARE(window->statusBar()->currentMessage(),
+             zh("写值未确认：LW1 = 5（连接异常：响应超时，写入可能已生效，状态码 8）")
+                 + QLatin1Char(' ') + refused);
+    stop();
+    QCOMPARE(m_f.prompt->shown, 1);
 }
 
 QTEST_MAIN(tst_VexmarMonitor)

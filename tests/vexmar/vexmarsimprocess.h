@@ -27,7 +27,8 @@ public:
     }
     ~VexmarSimProcess() { stop(); }
 
-    // On a free UDP port of 127.0.0.1; extra are further options (--pattern, --fault ...).
+    // On a free UDP port of 127.0.0.1 (or of --listen's address); extra are further options
+    // (--pattern, --fault, --reply-from ...).
     bool startUdp(const QStringList &extra = {}, int timeoutMs = 10000)
     {
         return start(QStringList{QStringLiteral("--udp"), QStringLiteral("0")} + extra, timeoutMs);
@@ -43,6 +44,8 @@ public:
     }
 
     quint16 port() const { return m_port; }
+    // The address it listens on, as its ready line says ("0.0.0.0" for every address).
+    QString address() const { return m_address; }
     qint64 processId() const { return m_process.processId(); }
     QString error() const { return m_process.error(); }
     QString logPath() const { return m_dir.filePath(QStringLiteral("requests.log")); }
@@ -85,15 +88,17 @@ private:
     {
         args << QStringLiteral("--log") << logPath();
         static const QRegularExpression ready(
-            QStringLiteral("vexmarsim ready (udp 127\\.0\\.0\\.1:(\\d+)|serial )"));
+            QStringLiteral("vexmarsim ready (udp ([0-9.]+):(\\d+)|serial )"));
         if (!m_process.start(m_program, args, ready, timeoutMs))
             return false;
-        m_port = quint16(m_process.readyMatch().captured(2).toUInt());
+        m_address = m_process.readyMatch().captured(2);
+        m_port = quint16(m_process.readyMatch().captured(3).toUInt());
         return true;
     }
 
     QString m_program;
     ChildProcess m_process;
     QTemporaryDir m_dir;
+    QString m_address;
     quint16 m_port = 0;
 };

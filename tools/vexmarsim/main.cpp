@@ -7,6 +7,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
@@ -15,6 +16,21 @@ namespace {
 
 // The UDP port the simulator listens on unless told otherwise.
 constexpr quint16 defaultUdpPort = 5000;
+
+// "<address>[:<port>]" of --reply-from; the port is listenPort when not given.
+bool parseEndpoint(const QString &text, quint16 listenPort, QHostAddress *address, quint16 *port)
+{
+    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    bool ok = true;
+    uint number = listenPort;
+    if (colon >= 0)
+        number = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || number > 65535 || !address->setAddress(colon >= 0 ? text.left(colon) : text)
+        || address->protocol() != QAbstractSocket::IPv4Protocol)
+        return false;
+    *port = quint16(number);
+    return true;
+}
 
 } // namespace
 
@@ -28,9 +44,15 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral(
         "A simulated Vexmar controller. It answers the UDP handshake, serves reads and applies\n"
         "writes on a memory per area (bit areas one byte per bit, word areas by byte, the\n"
-        "string area SI in 256-byte slots), on 127.0.0.1 over UDP or on a serial line.\n"
-        "Once it listens it prints one line to standard output:\n"
-        "  vexmarsim ready udp 127.0.0.1:<port>   or   vexmarsim ready serial <path> <baud>\n"
+        "string area SI in 256-byte slots), over UDP (on 127.0.0.1 unless --listen says\n"
+        "otherwise) or on a serial line. Once it listens it prints one line to standard output:\n"
+        "  vexmarsim ready udp <address>:<port>   or   vexmarsim ready serial <path> <baud>\n"
+        "\n"
+        "Over UDP a controller may answer from another socket than the one it listens on:\n"
+        "--reply-from sends every reply from a socket bound to that address and port instead,\n"
+        "and --listen 0.0.0.0 binds every address, so that the system picks the address a\n"
+        "reply comes from. Example, answers from another address of this host:\n"
+        "  vexmarsim --listen 127.0.0.5 --udp 0 --reply-from 127.0.0.6\n"
         "\n"
         "Faults (--fault, repeatable) make chosen requests misbehave. A fault is\n"
         "<kind>[=<n>]@<k> for request k alone, <kind>[=<n>]@<k>-<m> for requests k to m (a\n"
@@ -58,6 +80,16 @@ int main(int argc, char *argv[])
         QStringLiteral("Listen on UDP port <port> of 127.0.0.1 (default %1; 0 picks a free one)")
             .arg(defaultUdpPort),
         QStringLiteral("port"));
+    const QCommandLineOption listenOption(
+        QStringLiteral("listen"),
+        QStringLiteral("Listen on the IPv4 <address> (default 127.0.0.1; 0.0.0.0 every address)"),
+        QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption replyFromOption(
+        QStringLiteral("reply-from"),
+        QStringLiteral("Send every reply from a socket bound to <address>[:<port>] (the port "
+                       "listened on unless given; 0 a free one); repeated, each reply goes out "
+                       "from each, in order"),
+        QStringLiteral("endpoint"));
     const QCommandLineOption serialOption(QStringLiteral("serial"),
                                           QStringLiteral("Serve the serial line <path> instead"),
                                           QStringLiteral("path"));
@@ -88,8 +120,9 @@ int main(int argc, char *argv[])
         QStringLiteral("interval"), QStringLiteral("Step of --changing and --demo in ms (500)"),
         QStringLiteral("ms"), QStringLiteral("500"));
     const QCommandLineOption fault = faultOption();
-    parser.addOptions({udpOption, serialOption, baudOption, logOption, patternOption,
-                       changingOption, demoOption, intervalOption, fault});
+    parser.addOptions({udpOption, listenOption, replyFromOption, serialOption, baudOption,
+                       logOption, patternOption, changingOption, demoOption, intervalOption,
+                       fault});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -141,12 +174,31 @@ int main(int argc, char *argv[])
         bool ok = true;
         const uint asked
             = parser.isSet(udpOption) ? parser.value(udpOption).toUInt(&ok) : defaultUdpPort;
-        const quint16 port = ok && asked <= 65535 ? link.listenUdp(quint16(asked)) : 0;
+        QHostAddress listen;
+        if (!listen.setAddress(parser.value(listenOption))
+            || listen.protocol() != QAbstractSocket::IPv4Protocol) {
+            err << "vexmarsim: not an IPv4 address: " << parser.value(listenOption) << Qt::endl;
+            return 2;
+        }
+        const quint16 port = ok && asked <= 65535 ? link.listenUdp(listen, quint16(asked)) : 0;
         if (port == 0) {
-            err << "vexmarsim: cannot listen on UDP port " << parser.value(udpOption) << Qt::endl;
+            err << "vexmarsim: cannot listen on UDP port " << parser.value(udpOption) << " of "
+                << listen.toString() << Qt::endl;
             return 1;
         }
-        out << "vexmarsim ready udp 127.0.0.1:" << port << Qt::endl;
+        for (const QString &endpoint : parser.values(replyFromOption)) {
+            QHostAddress address;
+            quint16 from = 0;
+            if (!parseEndpoint(endpoint, port, &address, &from)) {
+                err << "vexmarsim: not <IPv4 address>[:<port>]: " << endpoint << Qt::endl;
+                return 2;
+            }
+            if (link.addReplySocket(address, from) == 0) {
+                err << "vexmarsim: cannot send from " << endpoint << Qt::endl;
+                return 1;
+            }
+        }
+        out << "vexmarsim ready udp " << listen.toString() << ':' << port << Qt::endl;
     }
     return app.exec();
 }

@@ -58,13 +58,24 @@ void SimLink::logLine(const QString &line)
     m_log.line(line);
 }
 
-quint16 SimLink::listenUdp(quint16 port)
+quint16 SimLink::listenUdp(const QHostAddress &address, quint16 port)
 {
     m_udp = new QUdpSocket(this);
-    if (!m_udp->bind(QHostAddress::LocalHost, port))
+    if (!m_udp->bind(address, port, QAbstractSocket::DontShareAddress))
         return 0;
     connect(m_udp, &QUdpSocket::readyRead, this, &SimLink::onDatagrams);
     return m_udp->localPort();
+}
+
+quint16 SimLink::addReplySocket(const QHostAddress &address, quint16 port)
+{
+    auto *socket = new QUdpSocket(this);
+    if (!socket->bind(address, port, QAbstractSocket::DontShareAddress)) {
+        delete socket;
+        return 0;
+    }
+    m_replySockets.append(socket);
+    return socket->localPort();
 }
 
 bool SimLink::openSerial(const QString &path, int baud)
@@ -230,10 +241,14 @@ void SimLink::pump()
     while (!m_queue.isEmpty() && m_queue.first().dueMs <= now) {
         Outgoing &head = m_queue.first();
         if (m_udp) {
-            m_udp->writeDatagram(head.bytes, head.address, head.port);
-            logLine(QStringLiteral("reply %1 %2")
-                        .arg(head.request)
-                        .arg(QString::fromLatin1(head.bytes.toHex())));
+            const QList<QUdpSocket *> senders
+                = m_replySockets.isEmpty() ? QList<QUdpSocket *>{m_udp} : m_replySockets;
+            for (QUdpSocket *sender : senders) {
+                sender->writeDatagram(head.bytes, head.address, head.port);
+                logLine(QStringLiteral("reply %1 %2")
+                            .arg(head.request)
+                            .arg(QString::fromLatin1(head.bytes.toHex())));
+            }
             m_queue.removeFirst();
             continue;
         }

@@ -32,9 +32,10 @@ struct SimFault
     static bool parse(const QString &text, SimFault *fault);
 };
 
-// Serves a SimDevice over UDP on 127.0.0.1 or over a serial line. The device answers one request
-// after the other: a late reply also holds back the replies after it. Serial replies go out at
-// the line's rate, and bytes sent back to back keep coming as they would on a real line.
+// Serves a SimDevice over UDP or over a serial line. The device answers one request after the
+// other: a late reply also holds back the replies after it. Serial replies go out at the line's
+// rate, and bytes sent back to back keep coming as they would on a real line. Over UDP the
+// replies may leave from other sockets than the one that listens, as a controller may send them.
 class SimLink : public QObject
 {
     Q_OBJECT
@@ -43,8 +44,12 @@ public:
     SimLink(SimDevice *device, QList<SimFault> faults, QObject *parent = nullptr);
 
     bool openLog(const QString &path);
-    // The port actually bound (the free one picked for port 0), or 0 on failure.
-    quint16 listenUdp(quint16 port);
+    // Listens on address (the wildcard address too); the port actually bound (the free one
+    // picked for port 0), or 0 on failure.
+    quint16 listenUdp(const QHostAddress &address, quint16 port);
+    // Every reply goes out once from a socket of its own bound to address and port (0 a free
+    // one), in the order added, instead of from the listening socket. The port bound, or 0.
+    quint16 addReplySocket(const QHostAddress &address, quint16 port);
     bool openSerial(const QString &path, int baud);
 
 private:
@@ -75,6 +80,7 @@ private:
     QList<SimFault> m_faults;
     SimLog m_log;
     QUdpSocket *m_udp = nullptr;
+    QList<QUdpSocket *> m_replySockets;
     QSerialPort *m_serial = nullptr;
     int m_baud = 9600;
     QByteArray m_serialIn;
