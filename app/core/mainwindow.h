@@ -228,9 +228,11 @@ public:
     void deviceJobChanged();
     // A quit chose to stop the running job: it ends at its next step, keeping what it has.
     bool deviceJobStopRequested() const { return m_deviceStopRequested; }
-    // A refusal or a word on the running job: in the status bar and the device log. The
-    // read-off's progress line carries it on for ms (-1: not; it makes a quit's word anew).
-    void showDeviceNotice(const QString &text, int ms);
+    // A refusal or a word on a device job: in the status bar, and in the log of the page it
+    // concerns: the running job's page, else the page of control (the firmware page when none
+    // is given: its own checks). The read-off's progress line carries it on for ms (-1: not; it
+    // makes a quit's word anew).
+    void showDeviceNotice(const QString &text, int ms, const QWidget *control = nullptr);
     // How long a refusal stays beside the read-off's progress (ms): long enough to be read.
     static constexpr int deviceNoticeMs = 5000;
     // Refuses, saying why, what must wait for the end of the device job named job.
@@ -613,8 +615,12 @@ private:
     void initDeviceJobGate();
     // The file buttons and fields of the device pages, which must not change under a job.
     void showDeviceFileControls();
-    // The busy refusal of the serial lock.
-    void showSerialBusy();
+    // The busy refusal of the serial lock, refusing a press of pressed.
+    void showSerialBusy(const QWidget *pressed);
+    // The button that began the running device job, or stands for it; null when none runs.
+    const QWidget *deviceJobControl() const;
+    // The page of the tab widget that holds widget; null outside the pages.
+    const QWidget *pageOf(const QWidget *widget) const;
     // Refuses, saying why, what must not run during a device job; false when none runs.
     bool refuseDuringDeviceJob();
     // What a quit chosen during the job waits for, in the language of the moment; empty when

@@ -62,7 +62,7 @@ public:
         , m_held(window->m_serialLock.tryLock())
     {
         if (!m_held) {
-            window->showSerialBusy();
+            window->showSerialBusy(job);
             return;
         }
         ++window->m_deviceOperations;
@@ -209,7 +209,7 @@ void MainWindow::showDeviceFileControls()
     ui->pushButton_openbinfile->setEnabled(free && serial);
 }
 
-void MainWindow::showDeviceNotice(const QString &text, int ms)
+void MainWindow::showDeviceNotice(const QString &text, int ms, const QWidget *control)
 {
     if (ms >= 0) {
         m_deviceNotice = text;
@@ -217,13 +217,36 @@ void MainWindow::showDeviceNotice(const QString &text, int ms)
         m_deviceNoticeClock.start();
     }
     statusBar()->showMessage(text, 0);
-    if (m_updateBin)
+    // Where the job is: a refusal during a read-off is the data-logger page's business, not the
+    // firmware page's, whichever page the refused control was on.
+    const QWidget *concerned = deviceJobRunning() ? deviceJobControl()
+                               : control          ? control
+                                                  : ui->textBrowser;
+    // Of the pages only the firmware page keeps a log.
+    if (m_updateBin && pageOf(concerned) == pageOf(ui->textBrowser))
         m_updateBin->appendLog(text);
 }
 
-void MainWindow::showSerialBusy()
+const QWidget *MainWindow::deviceJobControl() const
 {
-    showDeviceNotice(tr("串口正忙，请稍后再试"), deviceNoticeMs);
+    if (serialJobRunning())
+        return m_deviceJobButton;
+    // An upload over MQTT runs from the firmware page.
+    return m_updateBin && m_updateBin->uploadRunning() ? ui->pb_update : nullptr;
+}
+
+const QWidget *MainWindow::pageOf(const QWidget *widget) const
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (ui->tabWidget->indexOf(const_cast<QWidget *>(widget)) >= 0)
+            return widget;
+    }
+    return nullptr;
+}
+
+void MainWindow::showSerialBusy(const QWidget *pressed)
+{
+    showDeviceNotice(tr("串口正忙，请稍后再试"), deviceNoticeMs, pressed);
 }
 
 QString MainWindow::readOffProgressText(int batches) const
