@@ -626,8 +626,9 @@ private:
     // What a quit chosen during the job waits for, in the language of the moment; empty when
     // no quit waits.
     QString quitAfterJobText() const;
-    // The exit during a device job: stop it, wait for it, or stay.
+    // The exit during a device job: stop it, wait for it, or stay; the answer comes later.
     void askToQuitDuringDeviceJob();
+    void answerQuitDuringDeviceJob(int choice);
     void quitFromTray();
     QString readOffProgressText(int batches) const;
 
@@ -760,6 +761,7 @@ private:
     bool m_deviceJobShown = false;
     bool m_deviceStopRequested = false;
     bool m_quitAfterDeviceJob = false;
+    bool m_quitQuestionOpen = false;
     QActionGroup *m_deviceJobGate = nullptr;
     // Refuses user input that would start something inside a serial job's waits.
     JobInputGate *m_jobInputGate = nullptr;

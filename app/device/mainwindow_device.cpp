@@ -13,6 +13,7 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QPointer>
 #include <QSerialPort>
 #include <QStatusBar>
 
@@ -286,18 +287,34 @@ QString MainWindow::quitAfterJobText() const
 
 void MainWindow::askToQuitDuringDeviceJob()
 {
-    const int choice = prompt()->choose(
+    // A second close while the question is open asks nothing more: the open one answers it.
+    if (m_quitQuestionOpen)
+        return;
+    m_quitQuestionOpen = true;
+    // Asked without waiting for the answer: the question comes inside the job's wait, and the
+    // job keeps its pace while the user reads it.
+    const QPointer<MainWindow> window(this);
+    prompt()->choose(
         this, tr("确认退出"),
         tr("“%1”正在进行。\n停止作业：已收到的数据完整保存，并告知停在何处，然后退出程序。\n"
            "等待：作业结束后退出程序。")
             .arg(deviceJobName()),
-        {tr("停止作业并退出"), tr("等待作业结束后退出"), tr("取消")});
+        {tr("停止作业并退出"), tr("等待作业结束后退出"), tr("取消")}, [window](int choice) {
+            if (window)
+                window->answerQuitDuringDeviceJob(choice);
+        });
+}
+
+void MainWindow::answerQuitDuringDeviceJob(int choice)
+{
+    m_quitQuestionOpen = false;
     if (choice != 0 && choice != 1) {
         // Staying withdraws a quit chosen before.
         m_quitAfterDeviceJob = false;
         return;
     }
-    // An upload over MQTT may have ended while the question was open.
+    // The job may have ended while the question was open: there is nothing left to stop or to
+    // wait for.
     if (!deviceJobRunning()) {
         quitApplication();
         return;

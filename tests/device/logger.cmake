@@ -43,7 +43,7 @@ set_tests_properties(tst_devicejobs_xcb PROPERTIES TIMEOUT 300
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1")
 # The window during a job on a virtual X server with a window manager, driven through the X
 # server as a user drives a screen: one notice per refused act, in the status bar and the log of
-# the job's page.
+# the job's page; the quit question's real box, open while the job keeps its pace.
 morvelin_add_test(tst_jobwindow SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_jobwindow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/loggersimprocess.h ${CMAKE_CURRENT_LIST_DIR}/testwatchdog.h
     ${CMAKE_CURRENT_LIST_DIR}/pausedinput.h ${CMAKE_CURRENT_LIST_DIR}/jobwindow.h

@@ -679,20 +679,25 @@ void TestDeviceJobs::quitDuringReadOff_data()
 {
     QTest::addColumn<QString>("via");
     QTest::addColumn<int>("choice");
-    QTest::newRow("文件 → 退出, stop") << "menu" << 0;
-    QTest::newRow("文件 → 退出, wait") << "menu" << 1;
-    QTest::newRow("文件 → 退出, stay") << "menu" << 2;
-    QTest::newRow("tray 退出, stop") << "tray" << 0;
-    QTest::newRow("window closed, wait") << "close" << 1;
+    // How long the question is read before the answer.
+    QTest::addColumn<int>("readMs");
+    QTest::newRow("文件 → 退出, stop") << "menu" << 0 << 0;
+    QTest::newRow("文件 → 退出, wait") << "menu" << 1 << 0;
+    QTest::newRow("文件 → 退出, stay") << "menu" << 2 << 0;
+    QTest::newRow("tray 退出, stop") << "tray" << 0 << 0;
+    QTest::newRow("window closed, wait") << "close" << 1 << 0;
+    QTest::newRow("window closed, stop read for a second") << "close" << 0 << 1000;
 }
 
 // 退出 during a read-off says that it runs and lets the user stop it or wait for it, the window
 // saying which: a stopped read-off keeps every batch it received whole and says where it
-// stopped, then the program quits; a waited one ends, then the program quits.
+// stopped, then the program quits; a waited one ends, then the program quits. The read-off goes
+// on while the question is read.
 void TestDeviceJobs::quitDuringReadOff()
 {
     QFETCH(QString, via);
     QFETCH(int, choice);
+    QFETCH(int, readMs);
     createWindow("0");
     startSim(longReadOff);
     MessageLog messages(m_window->statusBar());
@@ -709,12 +714,17 @@ void TestDeviceJobs::quitDuringReadOff()
                        QTest::mouseClick(tray, Qt::LeftButton, {},
                                          tray->actionGeometry(tray->actions().last()).center());
                    });
-    } else {
-        input.step(begun, [this] { m_window->close(); });
+    }
+    int batchesAsked = -1;
+    if (via == "close") {
+        input.step(begun, [&] {
+            batchesAsked = batchesShown();
+            m_window->close();
+        });
     }
     input.start();
     m_fx.prompt->expect("question", "读取数据", "读取数据请等待", true);
-    m_fx.prompt->expectChoice("确认退出", quitQuestion(readOffJob), quitButtons, choice);
+    m_fx.prompt->expectChoice("确认退出", quitQuestion(readOffJob), quitButtons, choice, readMs);
     if (choice == 0)
         m_fx.prompt->expectStartingWith("information", tips, "离线数据导入已停止：");
     else
@@ -761,6 +771,9 @@ void TestDeviceJobs::quitDuringReadOff()
     QVERIFY2(m.hasMatch(), qPrintable(m_fx.prompt->texts.last()));
     const int batches = m.captured(1).toInt();
     QVERIFY2(batches >= 10 && batches < batchesHeld, qPrintable(m.captured(0)));
+    // Batches came in while the question was read.
+    if (readMs > 0)
+        QVERIFY2(batches > batchesAsked + 1, qPrintable(QString::number(batchesAsked)));
     // Whole batches only, and the next one is where it stopped.
     QCOMPARE(m.captured(2).toInt(), batches * valuesPerBatch);
     QCOMPARE(rows, batches * valuesPerBatch);
