@@ -229,6 +229,8 @@ void TestJobWindow::oneActOneNotice_data()
     QTest::newRow("离线读取设备数据, Alt+F4") << "read-off" << "Alt+F4" << "" << 0 << none;
     QTest::newRow("离线读取设备数据, a click on 校准设备时间")
         << "read-off" << "click" << "pushButton_COM_CheckTime" << 1 << none;
+    QTest::newRow("离线读取设备数据, a double click on 校准设备时间")
+        << "read-off" << "double click" << "pushButton_COM_CheckTime" << 1 << none;
     QTest::newRow("离线读取设备数据, a click on 获取版本信息 of 程序下载")
         << "read-off" << "click" << "pb_version" << 1 << none;
     QTest::newRow("Bin下载, a wheel notch on 获取版本信息")
@@ -279,10 +281,14 @@ void TestJobWindow::oneActOneNotice()
     }
     input.step([] { return true; },
                [&] {
+                   const QPoint at = target ? centreOf(target) : QPoint();
                    if (act == "Alt+F4")
                        xdo({"key", "alt+F4"});
+                   else if (act == "double click")
+                       xdo({"mousemove", QString::number(at.x()), QString::number(at.y()),
+                            "click", "--repeat", "2", "--delay", "100", "1"});
                    else
-                       clickAt(centreOf(target), act == "wheel" ? 5 : 1);
+                       clickAt(at, act == "wheel" ? 5 : 1);
                });
     QElapsedTimer settled;
     int statusNotices = -1;
