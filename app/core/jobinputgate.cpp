@@ -70,6 +70,26 @@ bool isReadingKey(const QKeyEvent *key)
     }
 }
 
+// A modifier alone starts nothing; with a key it comes as that key's press, judged then. The
+// window manager's own keys (Alt+F4) begin with one.
+bool isModifierKey(const QKeyEvent *key)
+{
+    switch (key->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
 template<class T>
 T *scrollAreaOf(QWidget *w)
 {
@@ -128,10 +148,59 @@ bool JobInputGate::eventFilter(QObject *watched, QEvent *event)
 {
     if (!m_active || !isInput(event->type()) || allows(watched, event))
         return false;
+    // Taken here: an event left unaccepted goes on to each parent in turn.
+    event->accept();
+    if (sameActAsSaid(watched, event)) {
+        // One turn of the wheel, a double click or a held key goes on as long as it comes on.
+        m_said.clock.start();
+        return true;
+    }
+    if (!isPress(event->type()) && !qobject_cast<QMenu *>(watched))
+        return true;
+    m_said.target = watched;
+    m_said.type = event->type();
+    const bool mouse = isMouse(event->type());
+    const auto *press = mouse ? static_cast<const QMouseEvent *>(event) : nullptr;
+    m_said.button = press ? press->button() : Qt::NoButton;
+    m_said.globalPos = press ? press->globalPos() : QPoint();
+    m_said.clock.start();
     // The word goes to the status bar, which shows it without an event loop of its own.
-    if (m_refuse && (isPress(event->type()) || qobject_cast<QMenu *>(watched)))
+    if (m_refuse)
         m_refuse();
     return true;
+}
+
+bool JobInputGate::sameActAsSaid(const QObject *watched, const QEvent *event) const
+{
+    if (!m_said.target || m_said.target != watched)
+        return false;
+    const bool afterPress = m_said.type == QEvent::MouseButtonPress;
+    const bool soon
+        = m_said.clock.isValid() && m_said.clock.elapsed() < QApplication::doubleClickInterval();
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return afterPress && static_cast<const QMouseEvent *>(event)->button() == m_said.button;
+    case QEvent::ContextMenu:
+        // The window system's right press brings it.
+        return afterPress
+               && static_cast<const QContextMenuEvent *>(event)->reason()
+                      == QContextMenuEvent::Mouse;
+    case QEvent::MouseButtonPress: {
+        // The second click of a double click: the same button, soon, where the first was.
+        const auto *press = static_cast<const QMouseEvent *>(event);
+        return afterPress && soon && press->button() == m_said.button
+               && (press->globalPos() - m_said.globalPos).manhattanLength()
+                      <= QApplication::startDragDistance();
+    }
+    case QEvent::Wheel:
+        return m_said.type == QEvent::Wheel && soon;
+    case QEvent::KeyPress:
+        return m_said.type == QEvent::KeyPress
+               && static_cast<const QKeyEvent *>(event)->isAutoRepeat();
+    default:
+        return false;
+    }
 }
 
 bool JobInputGate::allowsAction(const QAction *action) const
@@ -183,6 +252,8 @@ bool JobInputGate::allows(QObject *watched, QEvent *event) const
     auto *w = qobject_cast<QWidget *>(watched);
     // Input reaches a window first and is handed on to its widget, which is judged.
     if (!w || !isProgramWindow(w))
+        return true;
+    if (type == QEvent::KeyPress && isModifierKey(static_cast<QKeyEvent *>(event)))
         return true;
     // A box open now is the job's own, or the exit's question: input to anything else is
     // refused before it could open one.

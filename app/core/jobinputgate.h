@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <functional>
 
 class QAction;
-class QEvent;
 class QMenu;
 class QWidget;
 
@@ -18,14 +20,17 @@ class QWidget;
 // window, the languages), menus and their submenus, page switching, reading what is shown
 // (scrolling, selecting cells or text, copying it), moving the focus, and the box the job itself
 // (or the exit) shows. The tray icon is not the program's window: its double click shows the
-// window and its menu is judged as any other.
+// window and its menu is judged as any other. One act says why once: a refused event is not
+// handed on to the parents (each would refuse it again), and what the same act brings after it
+// (a press's release, double click or context menu, the further notches of one turn of the
+// wheel, a held key's repeats) is refused without a word.
 class JobInputGate : public QObject
 {
 public:
     using Refusal = std::function<void()>;
 
     // root: the main window; the program's windows are it, the windows parented to it and its
-    // dialogs. refuse says why once a press, a key, a wheel turn or a shortcut was refused.
+    // dialogs. refuse says why once per act: a press, a key, a wheel turn or a shortcut.
     JobInputGate(QWidget *root, Refusal refuse, QObject *parent = nullptr);
 
     void setAllowedActions(const QList<QAction *> &actions);
@@ -40,9 +45,20 @@ private:
     bool allowsAction(const QAction *action) const;
     bool allowsInMenu(QMenu *menu, QEvent *event) const;
     bool isProgramWindow(const QWidget *widget) const;
+    bool sameActAsSaid(const QObject *watched, const QEvent *event) const;
 
     QPointer<QWidget> m_root;
     Refusal m_refuse;
     QList<QPointer<QAction>> m_allowedActions;
     bool m_active = false;
+    // The refused event whose refusal was said last, and since when its act goes on.
+    struct Said
+    {
+        QPointer<QObject> target;
+        QEvent::Type type = QEvent::None;
+        Qt::MouseButton button = Qt::NoButton;
+        QPoint globalPos;
+        QElapsedTimer clock;
+    };
+    Said m_said;
 };

@@ -400,8 +400,9 @@ void MainWindow::updateWindowTitle()
 
 void MainWindow::askToQuit()
 {
-    // A device job would be cut off mid-way: the user stops it or waits for it.
-    if (deviceJobRunning()) {
+    // A device job would be cut off mid-way: the user stops it or waits for it. While that
+    // question is open, it answers a second close too, also once the job has ended.
+    if (deviceJobRunning() || m_quitQuestionOpen) {
         askToQuitDuringDeviceJob();
         return;
     }

@@ -228,9 +228,11 @@ public:
     void deviceJobChanged();
     // A quit chose to stop the running job: it ends at its next step, keeping what it has.
     bool deviceJobStopRequested() const { return m_deviceStopRequested; }
-    // A refusal or a word on the running job: in the status bar and the device log. The
-    // read-off's progress line carries it on for ms (-1: not; it makes a quit's word anew).
-    void showDeviceNotice(const QString &text, int ms);
+    // A refusal or a word on a device job: in the status bar, and in the log of the page it
+    // concerns: the running job's page, else the page of control (the firmware page when none
+    // is given: its own checks). The read-off's progress line carries it on for ms (-1: not; it
+    // makes a quit's word anew).
+    void showDeviceNotice(const QString &text, int ms, const QWidget *control = nullptr);
     // How long a refusal stays beside the read-off's progress (ms): long enough to be read.
     static constexpr int deviceNoticeMs = 5000;
     // Refuses, saying why, what must wait for the end of the device job named job.
@@ -616,15 +618,20 @@ private:
     void initDeviceJobGate();
     // The file buttons and fields of the device pages, which must not change under a job.
     void showDeviceFileControls();
-    // The busy refusal of the serial lock.
-    void showSerialBusy();
+    // The busy refusal of the serial lock, refusing a press of pressed.
+    void showSerialBusy(const QWidget *pressed);
+    // The button that began the running device job, or stands for it; null when none runs.
+    const QWidget *deviceJobControl() const;
+    // The page of the tab widget that holds widget; null outside the pages.
+    const QWidget *pageOf(const QWidget *widget) const;
     // Refuses, saying why, what must not run during a device job; false when none runs.
     bool refuseDuringDeviceJob();
     // What a quit chosen during the job waits for, in the language of the moment; empty when
     // no quit waits.
     QString quitAfterJobText() const;
-    // The exit during a device job: stop it, wait for it, or stay.
+    // The exit during a device job: stop it, wait for it, or stay; the answer comes later.
     void askToQuitDuringDeviceJob();
+    void answerQuitDuringDeviceJob(int choice);
     void quitFromTray();
     QString readOffProgressText(int batches) const;
 
@@ -757,6 +764,7 @@ private:
     bool m_deviceJobShown = false;
     bool m_deviceStopRequested = false;
     bool m_quitAfterDeviceJob = false;
+    bool m_quitQuestionOpen = false;
     QActionGroup *m_deviceJobGate = nullptr;
     // Refuses user input that would start something inside a serial job's waits.
     JobInputGate *m_jobInputGate = nullptr;

@@ -136,7 +136,7 @@ void MainWindow::on_pushButton_startMonitor_clicked()
     // The data-logger link holds the lock while it talks; waiting for it here would freeze the
     // window, and a nested click from an event processed during ConnectDrive would deadlock.
     if (!m_serialLock.tryLock()) {
-        showSerialBusy();
+        showSerialBusy(ui->pushButton_startMonitor);
         return;
     }
     startMonitoring();

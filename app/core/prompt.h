@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 
@@ -15,9 +16,13 @@ public:
     virtual void critical(QWidget *parent, const QString &title, const QString &text) = 0;
     // A Yes/No question without a default button; true for Yes.
     virtual bool question(QWidget *parent, const QString &title, const QString &text) = 0;
-    // A question with buttons of its own, in order; the index of the one pressed. The last one
-    // is also what Escape or closing the box gives.
-    virtual int choose(QWidget *parent, const QString &title, const QString &text,
-                       const QStringList &buttons)
+    // A question with buttons of its own, in order, that does not wait for its answer: it
+    // returns at once, and answered gets the index of the button pressed, from the event loop,
+    // once the user has pressed one (the last one also for Escape or closing the box). Whatever
+    // runs meanwhile goes on (a device job inside whose wait it was asked); the box keeps input
+    // from the program's other windows as a modal box does.
+    using Answer = std::function<void(int)>;
+    virtual void choose(QWidget *parent, const QString &title, const QString &text,
+                        const QStringList &buttons, Answer answered)
         = 0;
 };

@@ -44,22 +44,29 @@ bool WidgetPrompt::question(QWidget *parent, const QString &title, const QString
            == QMessageBox::Yes;
 }
 
-int WidgetPrompt::choose(QWidget *parent, const QString &title, const QString &text,
-                         const QStringList &buttons)
+void WidgetPrompt::choose(QWidget *parent, const QString &title, const QString &text,
+                          const QStringList &buttons, Answer answered)
 {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
+    auto *box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
     QList<QAbstractButton *> added;
     for (int i = 0; i < buttons.size(); ++i) {
         const bool last = i == buttons.size() - 1;
-        added << box.addButton(buttons.at(i),
-                               last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        added << box->addButton(buttons.at(i),
+                                last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
     }
     if (!added.isEmpty())
-        box.setEscapeButton(added.last());
-    box.exec();
-    const int pressed = added.indexOf(box.clickedButton());
-    return pressed < 0 ? int(buttons.size()) - 1 : pressed;
+        box->setEscapeButton(added.last());
+    QObject::connect(box, &QDialog::finished, box, [box, added, answered = std::move(answered)] {
+        const int pressed = added.indexOf(box->clickedButton());
+        if (answered)
+            answered(pressed < 0 ? int(added.size()) - 1 : pressed);
+    });
+    // Modal to the whole program as exec() makes a box, without exec()'s own event loop, which
+    // would hold whatever asked until the answer came.
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
 }
 
 QString WidgetFileChooser::openFileName(QWidget *parent, const QString &caption, const QString &dir,

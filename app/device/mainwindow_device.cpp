@@ -13,6 +13,7 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QPointer>
 #include <QSerialPort>
 #include <QStatusBar>
 
@@ -62,7 +63,7 @@ public:
         , m_held(window->m_serialLock.tryLock())
     {
         if (!m_held) {
-            window->showSerialBusy();
+            window->showSerialBusy(job);
             return;
         }
         ++window->m_deviceOperations;
@@ -209,7 +210,7 @@ void MainWindow::showDeviceFileControls()
     ui->pushButton_openbinfile->setEnabled(free && serial);
 }
 
-void MainWindow::showDeviceNotice(const QString &text, int ms)
+void MainWindow::showDeviceNotice(const QString &text, int ms, const QWidget *control)
 {
     if (ms >= 0) {
         m_deviceNotice = text;
@@ -217,13 +218,36 @@ void MainWindow::showDeviceNotice(const QString &text, int ms)
         m_deviceNoticeClock.start();
     }
     statusBar()->showMessage(text, 0);
-    if (m_updateBin)
+    // Where the job is: a refusal during a read-off is the data-logger page's business, not the
+    // firmware page's, whichever page the refused control was on.
+    const QWidget *concerned = deviceJobRunning() ? deviceJobControl()
+                               : control          ? control
+                                                  : ui->textBrowser;
+    // Of the pages only the firmware page keeps a log.
+    if (m_updateBin && pageOf(concerned) == pageOf(ui->textBrowser))
         m_updateBin->appendLog(text);
 }
 
-void MainWindow::showSerialBusy()
+const QWidget *MainWindow::deviceJobControl() const
 {
-    showDeviceNotice(tr("串口正忙，请稍后再试"), deviceNoticeMs);
+    if (serialJobRunning())
+        return m_deviceJobButton;
+    // An upload over MQTT runs from the firmware page.
+    return m_updateBin && m_updateBin->uploadRunning() ? ui->pb_update : nullptr;
+}
+
+const QWidget *MainWindow::pageOf(const QWidget *widget) const
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (ui->tabWidget->indexOf(const_cast<QWidget *>(widget)) >= 0)
+            return widget;
+    }
+    return nullptr;
+}
+
+void MainWindow::showSerialBusy(const QWidget *pressed)
+{
+    showDeviceNotice(tr("串口正忙，请稍后再试"), deviceNoticeMs, pressed);
 }
 
 QString MainWindow::readOffProgressText(int batches) const
@@ -263,18 +287,34 @@ QString MainWindow::quitAfterJobText() const
 
 void MainWindow::askToQuitDuringDeviceJob()
 {
-    const int choice = prompt()->choose(
+    // A second close while the question is open asks nothing more: the open one answers it.
+    if (m_quitQuestionOpen)
+        return;
+    m_quitQuestionOpen = true;
+    // Asked without waiting for the answer: the question comes inside the job's wait, and the
+    // job keeps its pace while the user reads it.
+    const QPointer<MainWindow> window(this);
+    prompt()->choose(
         this, tr("确认退出"),
         tr("“%1”正在进行。\n停止作业：已收到的数据完整保存，并告知停在何处，然后退出程序。\n"
            "等待：作业结束后退出程序。")
             .arg(deviceJobName()),
-        {tr("停止作业并退出"), tr("等待作业结束后退出"), tr("取消")});
+        {tr("停止作业并退出"), tr("等待作业结束后退出"), tr("取消")}, [window](int choice) {
+            if (window)
+                window->answerQuitDuringDeviceJob(choice);
+        });
+}
+
+void MainWindow::answerQuitDuringDeviceJob(int choice)
+{
+    m_quitQuestionOpen = false;
     if (choice != 0 && choice != 1) {
         // Staying withdraws a quit chosen before.
         m_quitAfterDeviceJob = false;
         return;
     }
-    // An upload over MQTT may have ended while the question was open.
+    // The job may have ended while the question was open: there is nothing left to stop or to
+    // wait for.
     if (!deviceJobRunning()) {
         quitApplication();
         return;

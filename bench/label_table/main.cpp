@@ -55,11 +55,13 @@ public:
     {
         return unexpected("question", title + ": " + text);
     }
-    int choose(QWidget *, const QString &title, const QString &text,
-               const QStringList &buttons) override
+    void choose(QWidget *, const QString &title, const QString &text,
+                const QStringList &buttons, Answer answered) override
     {
         unexpected("choice", title + ": " + text);
-        return int(buttons.size()) - 1;
+        // Closed, from the event loop: the last button.
+        const int last = int(buttons.size()) - 1;
+        QTimer::singleShot(0, [answered = std::move(answered), last] { answered(last); });
     }
     QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
     {

@@ -54,11 +54,13 @@ public:
         print(title, text);
         return false;
     }
-    int choose(QWidget *, const QString &title, const QString &text,
-               const QStringList &buttons) override
+    void choose(QWidget *, const QString &title, const QString &text,
+                const QStringList &buttons, Answer answered) override
     {
         print(title, text);
-        return int(buttons.size()) - 1;
+        // Closed, from the event loop: the last button.
+        const int last = int(buttons.size()) - 1;
+        QTimer::singleShot(0, [answered = std::move(answered), last] { answered(last); });
     }
     int boxes = 0;
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 
 // Answers the boxes a test expects, in order, and records every box nobody expected.
@@ -21,22 +22,26 @@ public:
         bool prefixOnly = false;
         int choice = -1;
         QStringList buttons;
+        // How long the user reads a question with buttons of its own before answering it.
+        int readMs = 0;
     };
 
     void expect(const QString &kind, const QString &title, const QString &text, bool answer = false)
     {
-        m_expected << Box{kind, title, text, answer, false, -1, {}};
+        m_expected << Box{kind, title, text, answer, false, -1, {}, 0};
     }
-    // A box with buttons of its own (Prompt::choose): answered with the button at index choice.
+    // A box with buttons of its own (Prompt::choose): answered with the button at index choice,
+    // readMs after it was asked.
     void expectChoice(const QString &title, const QString &text, const QStringList &buttons,
-                      int choice)
+                      int choice, int readMs = 0)
     {
-        m_expected << Box{QStringLiteral("choice"), title, text, false, false, choice, buttons};
+        m_expected << Box{QStringLiteral("choice"), title, text, false, false, choice, buttons,
+                          readMs};
     }
     // For texts that end in a system error message: only their start is compared.
     void expectStartingWith(const QString &kind, const QString &title, const QString &start)
     {
-        m_expected << Box{kind, title, start, false, true, -1, {}};
+        m_expected << Box{kind, title, start, false, true, -1, {}, 0};
     }
     // Every text shown, in order.
     QStringList texts;
@@ -44,6 +49,9 @@ public:
     QStringList unexpected;
     int pending() const { return m_expected.size(); }
     int shown = 0;
+    // When set, a question with buttons of its own is shown here once recorded (the program's
+    // real box), to be answered on the screen.
+    Prompt *questions = nullptr;
 
     void information(QWidget *, const QString &title, const QString &text) override
     {
@@ -61,13 +69,25 @@ public:
     {
         return take(QStringLiteral("question"), title, text).answer;
     }
-    int choose(QWidget *, const QString &title, const QString &text,
-               const QStringList &buttons) override
+    // Recorded as it is asked; answered as a user does: from the event loop, after whatever
+    // asked has gone on, once the expected reading time has passed; or shown to questions, when
+    // set.
+    void choose(QWidget *parent, const QString &title, const QString &text,
+                const QStringList &buttons, Answer answered) override
     {
         const Box box = take(QStringLiteral("choice"), title, text, buttons);
+        if (questions) {
+            questions->choose(parent, title, text, buttons, std::move(answered));
+            return;
+        }
         // An unexpected box is closed, which gives its last button.
-        return box.kind == QLatin1String("choice") && box.choice >= 0 ? box.choice
-                                                                      : int(buttons.size()) - 1;
+        const int choice = box.kind == QLatin1String("choice") && box.choice >= 0
+                               ? box.choice
+                               : int(buttons.size()) - 1;
+        QTimer::singleShot(box.readMs, [answered = std::move(answered), choice] {
+            if (answered)
+                answered(choice);
+        });
     }
 
 private:

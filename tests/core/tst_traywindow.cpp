@@ -8,6 +8,7 @@
 #include "ui_mainwindow.h"
 #include "vexmarsimprocess.h"
 #include "windowfixture.h"
+#include "xsession.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -17,10 +18,12 @@
 #include <csignal>
 #include <sys/types.h>
 
+using XSession::keysTo;
+using XSession::toolTimeoutMs;
+using XSession::xdo;
+
 namespace {
 
-// One xdotool call answers at once; a busy machine may hold it a while.
-constexpr int toolTimeoutMs = 10000;
 // The window manager, the tray or the program coming up, and the program's exit, on a busy
 // machine.
 constexpr int startTimeoutMs = 30000;
@@ -53,20 +56,6 @@ QString zh(const char *utf8)
 
 // A box that comes while the window is in the tray.
 enum class Box { TrayLabelOk, TrayLabelCancel, ConnectionWarning };
-
-// Runs xdotool with args; its standard output, trimmed. xdotool's "search" fails when it finds
-// nothing, which is no failure here.
-QString xdo(const QStringList &args)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), args);
-    if (!tool.waitForFinished(toolTimeoutMs)) {
-        tool.kill();
-        tool.waitForFinished(toolTimeoutMs);
-        qWarning() << "xdotool did not answer:" << args;
-    }
-    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-}
 
 // What the program's input log (Qt's "qt.qpa.input.events") says for each button press the
 // program received: a right button is button 2.
@@ -114,14 +103,6 @@ QString windowType(const QString &window)
         tool.waitForFinished(toolTimeoutMs);
     }
     return QString::fromLocal8Bit(tool.readAllStandardOutput()).section('=', 1).trimmed();
-}
-
-// Keys to the window, once the window manager has made it the active one: xdotool types
-// through the X server's test extension to whatever has the focus.
-void keysTo(const QString &window, const QStringList &keys)
-{
-    xdo({"windowactivate", "--sync", window});
-    xdo(QStringList{"key", "--delay", "50"} + keys);
 }
 
 } // namespace
@@ -173,7 +154,7 @@ private:
     bool chooseMenuEntry(const QString &menu, int entry, int entries);
     QString programOutput();
 
-    QProcess m_windowManager;
+    WindowManager m_windowManager;
     QProcess m_tray;
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<QProcess> m_program;
@@ -185,27 +166,20 @@ private:
 void tst_TrayWindow::initTestCase()
 {
     // Activation and the close of a window (Alt+F4) come from the window manager.
-    QTemporaryDir flag;
-    QVERIFY(flag.isValid());
-    const QString ready = flag.filePath(QStringLiteral("ready"));
-    m_windowManager.start(QStringLiteral("openbox"),
-                          {"--startup", QStringLiteral("touch %1").arg(ready)});
-    QVERIFY2(m_windowManager.waitForStarted(startTimeoutMs),
-             qPrintable(m_windowManager.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), startTimeoutMs);
+    const QString error = m_windowManager.start(startTimeoutMs);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void tst_TrayWindow::cleanupTestCase()
 {
-    for (QProcess *p : {&m_tray, &m_windowManager}) {
-        if (p->state() != QProcess::NotRunning) {
-            p->terminate();
-            if (!p->waitForFinished(toolTimeoutMs)) {
-                p->kill();
-                p->waitForFinished(toolTimeoutMs);
-            }
+    if (m_tray.state() != QProcess::NotRunning) {
+        m_tray.terminate();
+        if (!m_tray.waitForFinished(toolTimeoutMs)) {
+            m_tray.kill();
+            m_tray.waitForFinished(toolTimeoutMs);
         }
     }
+    m_windowManager.stop();
 }
 
 void tst_TrayWindow::cleanup()

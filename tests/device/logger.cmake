@@ -29,7 +29,7 @@ add_dependencies(tst_loggerwindow loggersim linerelay)
 # progress.
 morvelin_add_test(tst_devicejobs SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_devicejobs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/loggersimprocess.h ${CMAKE_CURRENT_LIST_DIR}/testwatchdog.h
-    ${CMAKE_CURRENT_LIST_DIR}/pausedinput.h
+    ${CMAKE_CURRENT_LIST_DIR}/pausedinput.h ${CMAKE_CURRENT_LIST_DIR}/jobwindow.h
     ${core_tests}/windowfixture.h ${core_tests}/recordingprompt.h ${core_tests}/sqlrows.h
     LIBS morvelin_window morvelin_testdriver_control TIMEOUT 600)
 target_include_directories(tst_devicejobs PRIVATE ${core_tests}
@@ -41,3 +41,15 @@ add_test(NAME tst_devicejobs_xcb COMMAND bash ${CMAKE_SOURCE_DIR}/tests/common/x
     1920x1080x24 $<TARGET_FILE:tst_devicejobs> everyControlRefusedDuringJob)
 set_tests_properties(tst_devicejobs_xcb PROPERTIES TIMEOUT 300
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1")
+# The window during a job on a virtual X server with a window manager, driven through the X
+# server as a user drives a screen: one notice per refused act, in the status bar and the log of
+# the job's page; the quit question's real box, open while the job keeps its pace.
+morvelin_add_test(tst_jobwindow SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_jobwindow.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/loggersimprocess.h ${CMAKE_CURRENT_LIST_DIR}/testwatchdog.h
+    ${CMAKE_CURRENT_LIST_DIR}/pausedinput.h ${CMAKE_CURRENT_LIST_DIR}/jobwindow.h
+    ${CMAKE_SOURCE_DIR}/tests/common/xsession.h
+    ${core_tests}/windowfixture.h ${core_tests}/recordingprompt.h ${core_tests}/sqlrows.h
+    LIBS morvelin_window XVFB 1920x1080x24 TIMEOUT 900)
+target_include_directories(tst_jobwindow PRIVATE ${core_tests}
+    ${CMAKE_BINARY_DIR}/app/morvelin_window_autogen/include)
+add_dependencies(tst_jobwindow loggersim)

@@ -9,6 +9,7 @@
 #include "../trend/historyseed.h"
 #include "dialognewproject.h"
 #include "dialogsetlink.h"
+#include "jobwindow.h"
 #include "loggersimprocess.h"
 #include "pausedinput.h"
 #include "projectfile.h"
@@ -35,7 +36,6 @@
 
 namespace {
 
-const QString tips = QStringLiteral("提示信息");
 const QString readOffJob = QStringLiteral("离线读取设备数据");
 // 200 batches of 50 values at the pace of a 115200-baud line: some seconds of read-off.
 const QStringList longReadOff{"--batches", "200", "--values", "50", "--line-rate", "115200"};
@@ -49,15 +49,6 @@ QString readOffDone()
         .arg(batchesHeld * valuesPerBatch);
 }
 
-QString quitQuestion(const QString &job)
-{
-    return QStringLiteral("“%1”正在进行。\n停止作业：已收到的数据完整保存，并告知停在何处，"
-                          "然后退出程序。\n等待：作业结束后退出程序。")
-        .arg(job);
-}
-
-const QStringList quitButtons{"停止作业并退出", "等待作业结束后退出", "取消"};
-
 // The same in the English catalogue.
 const QString readOffJobEnglish = QStringLiteral("Read Off Device Data");
 QString quitQuestionEnglish(const QString &job)
@@ -69,23 +60,6 @@ QString quitQuestionEnglish(const QString &job)
 }
 const QStringList quitButtonsEnglish{"Stop the job and quit", "Quit when the job has ended",
                                      "Cancel"};
-
-// Every status-bar message with the milliseconds it came at.
-class MessageLog : public QObject
-{
-public:
-    explicit MessageLog(QStatusBar *bar)
-    {
-        clock.start();
-        connect(bar, &QStatusBar::messageChanged, this, [this](const QString &text) {
-            times << clock.elapsed();
-            texts << text;
-        });
-    }
-    QElapsedTimer clock;
-    QList<qint64> times;
-    QStringList texts;
-};
 
 } // namespace
 
@@ -128,10 +102,7 @@ private:
     }
     // The read-off's batch count as its progress line shows it; -1 without one.
     int batchesShown() const;
-    QStringList logLines() const
-    {
-        return m_ui->textBrowser->toPlainText().split('\n', Qt::SkipEmptyParts);
-    }
+    QStringList logLines() const { return ::logLines(m_ui); }
     void expectReadOff(const QString &end);
     // An image of the download's size in the program folder, named in the page's path field.
     void writeImage();
@@ -235,14 +206,9 @@ void TestDeviceJobs::expectReadOff(const QString &end)
 
 void TestDeviceJobs::writeImage()
 {
-    QByteArray image(88488, '\0');
-    for (int i = 0; i < image.size(); ++i)
-        image[i] = char((i * 7 + i / 253) & 0xFF);
-    QFile file(m_fx.path("logger.bin"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(image);
-    file.close();
-    m_ui->lineEdit_binpath->setText(file.fileName());
+    const QString path = m_fx.path("logger.bin");
+    QVERIFY(writeTestImage(path, loggerImageBytes));
+    m_ui->lineEdit_binpath->setText(path);
 }
 
 void TestDeviceJobs::startMonitoring()
@@ -644,7 +610,7 @@ void TestDeviceJobs::warningWaitsForTheJob()
     startMonitoring();
     // A quarter megabyte of APP image, or the download's image; its progress in the bar.
     const int uploadBytes = 256 * 1024;
-    const int whole = readOff ? batchesHeld : upload ? uploadBytes : 88488;
+    const int whole = readOff ? batchesHeld : upload ? uploadBytes : loggerImageBytes;
     const int begun = readOff ? 10 : whole / 8;
     const auto progress
         = [this, readOff] { return readOff ? batchesShown() : m_ui->progressBar->value(); };
@@ -653,13 +619,7 @@ void TestDeviceJobs::warningWaitsForTheJob()
                                    : m_ui->pushButton_bindownload;
     if (upload) {
         const QString path = m_fx.path("image.bin");
-        QByteArray image(uploadBytes, '\0');
-        for (int i = 0; i < image.size(); ++i)
-            image[i] = char((i * 13 + i / 251) & 0xFF);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(image);
-        file.close();
+        QVERIFY(writeTestImage(path, uploadBytes));
         m_ui->filepath->setText(path);
         QVERIFY(m_ui->button_Serial->isChecked());
         m_ui->pb_Connect->click();
@@ -719,20 +679,25 @@ void TestDeviceJobs::quitDuringReadOff_data()
 {
     QTest::addColumn<QString>("via");
     QTest::addColumn<int>("choice");
-    QTest::newRow("文件 → 退出, stop") << "menu" << 0;
-    QTest::newRow("文件 → 退出, wait") << "menu" << 1;
-    QTest::newRow("文件 → 退出, stay") << "menu" << 2;
-    QTest::newRow("tray 退出, stop") << "tray" << 0;
-    QTest::newRow("window closed, wait") << "close" << 1;
+    // How long the question is read before the answer.
+    QTest::addColumn<int>("readMs");
+    QTest::newRow("文件 → 退出, stop") << "menu" << 0 << 0;
+    QTest::newRow("文件 → 退出, wait") << "menu" << 1 << 0;
+    QTest::newRow("文件 → 退出, stay") << "menu" << 2 << 0;
+    QTest::newRow("tray 退出, stop") << "tray" << 0 << 0;
+    QTest::newRow("window closed, wait") << "close" << 1 << 0;
+    QTest::newRow("window closed, stop read for a second") << "close" << 0 << 1000;
 }
 
 // 退出 during a read-off says that it runs and lets the user stop it or wait for it, the window
 // saying which: a stopped read-off keeps every batch it received whole and says where it
-// stopped, then the program quits; a waited one ends, then the program quits.
+// stopped, then the program quits; a waited one ends, then the program quits. The read-off goes
+// on while the question is read.
 void TestDeviceJobs::quitDuringReadOff()
 {
     QFETCH(QString, via);
     QFETCH(int, choice);
+    QFETCH(int, readMs);
     createWindow("0");
     startSim(longReadOff);
     MessageLog messages(m_window->statusBar());
@@ -749,12 +714,17 @@ void TestDeviceJobs::quitDuringReadOff()
                        QTest::mouseClick(tray, Qt::LeftButton, {},
                                          tray->actionGeometry(tray->actions().last()).center());
                    });
-    } else {
-        input.step(begun, [this] { m_window->close(); });
+    }
+    int batchesAsked = -1;
+    if (via == "close") {
+        input.step(begun, [&] {
+            batchesAsked = batchesShown();
+            m_window->close();
+        });
     }
     input.start();
     m_fx.prompt->expect("question", "读取数据", "读取数据请等待", true);
-    m_fx.prompt->expectChoice("确认退出", quitQuestion(readOffJob), quitButtons, choice);
+    m_fx.prompt->expectChoice("确认退出", quitQuestion(readOffJob), quitButtons, choice, readMs);
     if (choice == 0)
         m_fx.prompt->expectStartingWith("information", tips, "离线数据导入已停止：");
     else
@@ -781,21 +751,29 @@ void TestDeviceJobs::quitDuringReadOff()
         return;
     }
     QTRY_COMPARE_WITH_TIMEOUT(m_fx.quits, 1, 10000);
+    // The window says the choice in the status bar; the read-off's page keeps no log, and the
+    // firmware page's log is not the job's.
     if (choice == 1) {
-        QVERIFY(logLines().contains(waiting));
+        QVERIFY(messages.texts.contains(waiting));
+        QVERIFY(!logLines().contains(waiting));
         QVERIFY2(progressAfter.size() >= 3, qPrintable(progressAfter.join(" | ")));
         for (const QString &text : progressAfter)
             QVERIFY2(text.contains(waiting), qPrintable(text));
         QCOMPARE(rows, batchesHeld * valuesPerBatch);
         return;
     }
-    QVERIFY(logLines().contains(QStringLiteral("正在停止“%1”，停止后退出程序").arg(readOffJob)));
+    const QString stopping = QStringLiteral("正在停止“%1”，停止后退出程序").arg(readOffJob);
+    QVERIFY(messages.texts.contains(stopping));
+    QVERIFY(!logLines().contains(stopping));
     static const QRegularExpression said(
         QStringLiteral("^离线数据导入已停止：已导入(\\d+)批（(\\d+)条数据），停在记录索引(\\d+)$"));
     const QRegularExpressionMatch m = said.match(m_fx.prompt->texts.last());
     QVERIFY2(m.hasMatch(), qPrintable(m_fx.prompt->texts.last()));
     const int batches = m.captured(1).toInt();
     QVERIFY2(batches >= 10 && batches < batchesHeld, qPrintable(m.captured(0)));
+    // Batches came in while the question was read.
+    if (readMs > 0)
+        QVERIFY2(batches > batchesAsked + 1, qPrintable(QString::number(batchesAsked)));
     // Whole batches only, and the next one is where it stopped.
     QCOMPARE(m.captured(2).toInt(), batches * valuesPerBatch);
     QCOMPARE(rows, batches * valuesPerBatch);
@@ -902,7 +880,8 @@ void TestDeviceJobs::quitStopsDownload()
 }
 
 // 开始监视 during a read-off is refused, and the refusal stays readable: the progress line
-// carries it on for the program's notice time, and the device log keeps it.
+// carries it on for the program's notice time. The firmware page's log does not take it: the
+// job is the data-logger page's, which keeps no log.
 void TestDeviceJobs::busyRefusalReadable()
 {
     createWindow("0");
@@ -936,7 +915,7 @@ void TestDeviceJobs::busyRefusalReadable()
         QVERIFY2(messages.texts.at(i).contains(busy), qPrintable(messages.texts.at(i)));
     }
     QVERIFY2(progressLines >= 3, qPrintable(QString::number(progressLines)));
-    QVERIFY(logLines().contains(busy));
+    QVERIFY(!logLines().contains(busy));
 }
 
 QTEST_MAIN(TestDeviceJobs)
