@@ -87,6 +87,8 @@ int ReportTable::recordAt(int row, int label) const
 {
     const Column &column = columns.at(columnOf.at(label));
     // A label polled in every row has its records row by row.
+    if (column.rows.isEmpty())
+        return column.values.size() == rowCount() ? row : -1;
     if (column.rows.size() == rowCount())
         return row;
     const auto it = std::lower_bound(column.rows.cbegin(), column.rows.cend(), row);
@@ -316,10 +318,12 @@ ReportTable ReportPivot::take()
 
     // Each label's stamps become its rows, in place: the n-th record of a stamp goes to the
     // stamp's n-th row. Its values stay where they are.
+    QVector<bool> filled(table.columns.size(), false);
     for (LabelRecords &run : m_runs) {
         ReportTable::Column &column = table.columns[run.m_label];
-        if (!column.rows.isEmpty())
+        if (filled.at(run.m_label))
             continue; // a label read twice fills its column once
+        filled[run.m_label] = true;
         QVector<qint32> cells;
         QVector<double> values;
         QHash<qint32, QString> texts;
@@ -353,6 +357,9 @@ ReportTable ReportPivot::take()
             column.rows = cells + offsets;
             column.values = values + run.m_values;
         }
+        // Each row once: as many records as rows fill every row.
+        if (column.rows.size() == table.rowCount())
+            column.rows = QVector<qint32>();
         column.rows.squeeze();
         column.values.squeeze();
         column.texts = std::move(texts);

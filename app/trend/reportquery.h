@@ -20,12 +20,15 @@
 // with that stamp; a record stored with a stamp of its own gets a row of its own, and a stamp
 // stored again by a later poll (a clock set back, an hour repeated at the end of daylight
 // saving) a row again. Each label keeps only its own records (the row of each and its value),
-// 12 bytes a record, so a week of records fits beside the window without a grid of cells.
+// 12 bytes a record, and 8 for a label with a record in every row, so a week of records fits
+// beside the window without a grid of cells.
 struct ReportTable
 {
     struct Column
     {
-        QVector<qint32> rows;         // the row of each record, ascending, each row once
+        // The row of each record, ascending, each row once; empty when there is a record in
+        // every row (then values has one a row), as a label polled all along has.
+        QVector<qint32> rows;
         QVector<double> values;       // by record; NaN where no number
         QHash<qint32, QString> texts; // by record: values stored as text
     };
