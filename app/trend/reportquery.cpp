@@ -218,7 +218,7 @@ void ReportPivot::LabelRecords::add(qint64 ms, const QVariant &value, const QStr
     }
     m_offset = Offset(offset);
     // A stamp earlier than one stored before it waits aside; the rest stay by stamp.
-    m_lastLate = !m_offsets.isEmpty() && m_offset < m_offsets.last();
+    m_lastLate = !m_offsets.isEmpty() && m_offset < m_offsets.constLast();
     if (m_lastLate) {
         m_late.append({m_offset, number, text});
         return;
