@@ -283,9 +283,8 @@ ReportTable ReportPivot::take()
     table.columns.resize(m_distinct.size());
 
     // The rows: every stamp of any label in time order, a stamp once for each poll that
-    // stored it (as often as the label that has it most); stamps SQLite cannot read first,
-    // in text order. A union of sorted runs keeps an entry as often as the run that has it
-    // most.
+    // stored it (a union of sorted runs keeps an entry as often as the run that has it most);
+    // stamps SQLite cannot read first, in text order.
     QVector<Offset> rows;
     QVector<Offset> merged;
     QStringList textRows;
@@ -338,15 +337,16 @@ ReportTable ReportPivot::take()
             values.append(record.number);
         }
         QVector<Offset> &offsets = run.m_offsets;
+        Offset *const cell = offsets.data();
         int at = 0;
         Offset previous = 0;
         for (int k = 0; k < offsets.size(); ++k) {
-            const Offset offset = offsets.at(k);
+            const Offset offset = cell[k];
             again = k > 0 && offset == previous ? again + 1 : 0;
             previous = offset;
             while (rows.at(at) < offset)
                 ++at;
-            offsets[k] = qint32(unreadableRows + at + again);
+            cell[k] = qint32(unreadableRows + at + again);
         }
         for (auto text = run.m_texts.cbegin(); text != run.m_texts.cend(); ++text)
             texts.insert(cells.size() + text.key(), text.value());
