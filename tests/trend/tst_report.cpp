@@ -149,6 +149,9 @@ QStringList pollRows(const QStringList &labels, const QVector<qint64> &stampsMs)
     return texts;
 }
 
+// A label's records as they come, (ms after base, id); ms -1: a stamp SQLite cannot read.
+using Records = QVector<QPair<qint64, qint64>>;
+
 // Ticks periodMs apart from fromMs to toMs (both in), in ms after base.
 QVector<qint64> ticks(qint64 fromMs, qint64 toMs, qint64 periodMs)
 {
@@ -192,6 +195,8 @@ private slots:
     void workbookFailures();
     void repeatedStamps_data();
     void repeatedStamps();
+    void storeOrder_data();
+    void storeOrder();
 
 private:
     QSqlDatabase db() const { return m_f.db(); }
@@ -784,6 +789,43 @@ void tst_Report::repeatedStamps()
     }
     QCOMPARE(written, c.expected);
     QVERIFY(!sheet.cells.contains("A" + QString::number(c.expected.size() + 2)));
+}
+
+void tst_Report::storeOrder_data()
+{
+    QTest::addColumn<Records>("records");
+    QTest::addColumn<bool>("inStoreOrder");
+    QTest::newRow("polls by stamp") << Records{{0, 1}, {1000, 26}, {2000, 51}} << true;
+    QTest::newRow("a poll's second record comes first")
+        << Records{{0, 1}, {1000, 28}, {1000, 26}, {2000, 51}} << true;
+    QTest::newRow("a stamp whose text sorts apart from its time")
+        << Records{{0, 1}, {-3600000, 26}, {2000, 51}} << true;
+    QTest::newRow("a stamp SQLite cannot read among the others")
+        << Records{{0, 1}, {-1, 26}, {-1, 27}, {2000, 51}} << true;
+    QTest::newRow("a stamp stored again after a later one")
+        << Records{{0, 1}, {0, 51}, {1000, 26}} << false;
+    QTest::newRow("a stamp of two records, another stamp stored between them")
+        << Records{{0, 1}, {1000, 26}, {1000, 76}, {2000, 51}} << false;
+    QTest::newRow("an older poll stored after a newer one") << Records{{0, 26}, {1000, 1}} << false;
+}
+
+// The records of a label are judged as they come while they come in the order stored, the stamps
+// of a poll together: only then is a label's select by stamp enough, without reading it again by
+// id.
+void tst_Report::storeOrder()
+{
+    QFETCH(Records, records);
+    QFETCH(bool, inStoreOrder);
+    qint64 baseMs = 0;
+    QVERIFY(ReportPivot::stampMs(second(0), &baseMs));
+    ReportPivot::LabelRecords label(0, baseMs);
+    for (const auto &record : records) {
+        const bool unreadable = record.first == -1;
+        label.add(unreadable ? ReportPivot::unreadableStamp : baseMs + record.first,
+                  double(record.second), unreadable ? second(0) + "junk" : QString(),
+                  record.second);
+    }
+    QCOMPARE(label.inStoreOrder(), inStoreOrder);
 }
 
 QTEST_GUILESS_MAIN(tst_Report)
