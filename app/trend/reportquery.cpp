@@ -87,6 +87,8 @@ int ReportTable::recordAt(int row, int label) const
 {
     const Column &column = columns.at(columnOf.at(label));
     // A label polled in every row has its records row by row.
+    if (column.rows.isEmpty())
+        return column.values.size() == rowCount() ? row : -1;
     if (column.rows.size() == rowCount())
         return row;
     const auto it = std::lower_bound(column.rows.cbegin(), column.rows.cend(), row);
@@ -162,95 +164,109 @@ void ReportPivot::addLabel(LabelRecords records)
 void ReportPivot::LabelRecords::add(qint64 ms, const QVariant &value, const QString &datetime,
                                     qint64 id)
 {
+    if (!m_inStoreOrder)
+        return;
     QString text;
     const double number = numberOf(value, &text);
     const qint64 offset = ms == unreadableStamp ? 0 : ms - m_base;
     const bool unreadable = ms == unreadableStamp || offset < std::numeric_limits<Offset>::min()
                             || offset > std::numeric_limits<Offset>::max();
+    // Not written by this program: a row of its own text, before the rest.
+    const QString stamp = !unreadable             ? QString()
+                          : ms == unreadableStamp ? datetime
+                                                  : secondsText(ms);
+    const Kind kind = unreadable ? Kind::Unreadable : Kind::Readable;
+    const bool samePoll
+        = kind == m_kind && (unreadable ? stamp == m_stamp : Offset(offset) == m_offset);
+    // Every record of the poll that came last was stored after everything that came before
+    // it, and every record of a new poll after all of them: then the records come in the
+    // order stored, and those of a stamp that come together were stored together.
+    if (samePoll ? m_anyBefore && id <= m_idBefore : m_kind != Kind::None && id <= m_maxId) {
+        m_inStoreOrder = false;
+        return;
+    }
+    if (samePoll) {
+        m_maxId = std::max(m_maxId, id);
+        // The poll's second record of the label: the first stored fills the cell.
+        if (id > m_firstId)
+            return;
+        m_firstId = id;
+        if (unreadable) {
+            m_unreadable.last().number = number;
+            m_unreadable.last().text = text;
+        } else if (m_lastLate) {
+            m_late.last().number = number;
+            m_late.last().text = text;
+        } else {
+            const int last = m_values.size() - 1;
+            m_values[last] = number;
+            if (text.isNull())
+                m_texts.remove(last);
+            else
+                m_texts.insert(last, text);
+        }
+        return;
+    }
+    m_anyBefore = m_kind != Kind::None;
+    m_idBefore = m_maxId;
+    m_kind = kind;
+    m_maxId = m_firstId = id;
     if (unreadable) {
-        // Not written by this program: a row of its own text, before the rest.
-        const int textIndex = text.isNull() ? -1 : m_unreadableTexts.size();
-        if (textIndex >= 0)
-            m_unreadableTexts << text;
-        m_unreadable.append(
-            {ms == unreadableStamp ? datetime : secondsText(ms), number, textIndex, id});
+        m_stamp = stamp;
+        m_unreadable.append({stamp, number, text});
+        return;
+    }
+    m_offset = Offset(offset);
+    // A stamp earlier than one stored before it waits aside; the rest stay by stamp.
+    m_lastLate = !m_offsets.isEmpty() && m_offset < m_offsets.constLast();
+    if (m_lastLate) {
+        m_late.append({m_offset, number, text});
         return;
     }
     if (!text.isNull())
         m_texts.insert(m_offsets.size(), text);
-    m_offsets.append(Offset(offset));
+    m_offsets.append(m_offset);
     m_values.append(number);
-    m_ids.append(id);
 }
 
-QVector<ReportPivot::LabelRecords::Slot>
-ReportPivot::LabelRecords::settle(QVector<TextSlot> *unreadableSlots)
+void ReportPivot::LabelRecords::settle()
 {
-    // Every record of the label in the order it was stored: 0 .. readable - 1 the readable
-    // ones, the rest the unreadable ones.
-    const int readable = m_offsets.size();
-    const int count = readable + m_unreadable.size();
-    const auto idOf
-        = [&](int r) { return r < readable ? m_ids.at(r) : m_unreadable.at(r - readable).id; };
-    const auto sameStamp = [&](int a, int b) {
-        if ((a < readable) != (b < readable))
-            return false;
-        return a < readable
-                   ? m_offsets.at(a) == m_offsets.at(b)
-                   : m_unreadable.at(a - readable).stamp == m_unreadable.at(b - readable).stamp;
-    };
-    QVector<int> stored(count);
-    std::iota(stored.begin(), stored.end(), 0);
-    std::stable_sort(stored.begin(), stored.end(), [&](int a, int b) { return idOf(a) < idOf(b); });
-    // A poll's second record of the label, stored right after its first with its stamp, is
-    // left out, and so is the same record read twice: the first stored fills the cell. A stamp
-    // that comes again after other records of the label is a later poll's.
-    QVector<int> keptReadable;
-    QVector<int> keptUnreadable;
-    keptReadable.reserve(readable);
-    for (int i = 0; i < count; ++i) {
-        const int r = stored.at(i);
-        if (i > 0 && sameStamp(r, stored.at(i - 1)))
-            continue;
-        (r < readable ? keptReadable : keptUnreadable) << r;
-    }
-    stored = QVector<int>();
-    m_ids = QVector<qint64>();
-
-    // By stamp, and of one stamp in the order stored, which numbers the polls of the stamp.
-    std::stable_sort(keptReadable.begin(), keptReadable.end(),
-                     [&](int a, int b) { return m_offsets.at(a) < m_offsets.at(b); });
-    QVector<Slot> placed(keptReadable.size());
-    QVector<double> values(keptReadable.size());
+    std::stable_sort(m_unreadable.begin(), m_unreadable.end(),
+                     [](const Unreadable &a, const Unreadable &b) { return a.stamp < b.stamp; });
+    if (m_late.isEmpty())
+        return;
+    // A late record was stored after every other of its stamp that is not late itself: of one
+    // stamp those come first. Merged from the back, in place.
+    std::stable_sort(m_late.begin(), m_late.end(),
+                     [](const Late &a, const Late &b) { return a.offset < b.offset; });
+    int early = m_offsets.size() - 1;
+    int late = m_late.size() - 1;
+    m_offsets.resize(m_offsets.size() + m_late.size());
+    m_values.resize(m_offsets.size());
     QHash<qint32, QString> texts;
-    for (int i = 0; i < keptReadable.size(); ++i) {
-        const int r = keptReadable.at(i);
-        const Offset offset = m_offsets.at(r);
-        const bool again = i > 0 && placed.at(i - 1).first == offset;
-        placed[i] = Slot(offset, again ? placed.at(i - 1).second + 1 : 0);
-        values[i] = m_values.at(r);
-        const auto text = m_texts.constFind(r);
+    for (int to = m_offsets.size() - 1; late >= 0; --to) {
+        if (early < 0 || m_late.at(late).offset >= m_offsets.at(early)) {
+            const Late &record = m_late.at(late--);
+            m_offsets[to] = record.offset;
+            m_values[to] = record.number;
+            if (!record.text.isNull())
+                texts.insert(to, record.text);
+            continue;
+        }
+        m_offsets[to] = m_offsets.at(early);
+        m_values[to] = m_values.at(early);
+        const auto text = m_texts.constFind(early);
         if (text != m_texts.cend())
-            texts.insert(i, text.value());
+            texts.insert(to, text.value());
+        --early;
     }
-    m_offsets = QVector<Offset>();
-    m_values = std::move(values);
+    // The records before the first late one stay where they are.
+    for (auto text = m_texts.cbegin(); text != m_texts.cend(); ++text) {
+        if (text.key() <= early)
+            texts.insert(text.key(), text.value());
+    }
     m_texts = std::move(texts);
-
-    std::stable_sort(keptUnreadable.begin(), keptUnreadable.end(), [&](int a, int b) {
-        return m_unreadable.at(a - readable).stamp < m_unreadable.at(b - readable).stamp;
-    });
-    QVector<Unreadable> unreadable;
-    unreadableSlots->clear();
-    for (int i = 0; i < keptUnreadable.size(); ++i) {
-        const Unreadable &record = m_unreadable.at(keptUnreadable.at(i) - readable);
-        const bool again = i > 0 && unreadable.last().stamp == record.stamp;
-        unreadableSlots->append(
-            TextSlot(record.stamp, again ? unreadableSlots->last().second + 1 : 0));
-        unreadable.append(record);
-    }
-    m_unreadable = std::move(unreadable);
-    return placed;
+    m_late = QVector<Late>();
 }
 
 void ReportPivot::progress() const
@@ -261,69 +277,76 @@ void ReportPivot::progress() const
 
 ReportTable ReportPivot::take()
 {
-    using Slot = LabelRecords::Slot;
-    using TextSlot = LabelRecords::TextSlot;
     ReportTable table;
     table.labels = m_labels;
     table.columnOf = m_columnOf;
     table.columns.resize(m_distinct.size());
 
-    // The rows: every slot of any label, once, in time order; stamps SQLite cannot read first,
-    // in text order.
-    QVector<QVector<Slot>> slotsOf(m_runs.size());
-    QVector<QVector<TextSlot>> textSlotsOf(m_runs.size());
-    QVector<Slot> rows;
-    QVector<Slot> merged;
-    QVector<TextSlot> textRows;
-    for (int i = 0; i < m_runs.size(); ++i) {
-        slotsOf[i] = m_runs[i].settle(&textSlotsOf[i]);
-        const QVector<Slot> &placed = slotsOf.at(i);
-        if (rows != placed) {
-            merged.resize(rows.size() + placed.size());
-            const auto end = std::set_union(rows.cbegin(), rows.cend(), placed.cbegin(),
-                                            placed.cend(), merged.begin());
+    // The rows: every stamp of any label in time order, a stamp once for each poll that
+    // stored it (a union of sorted runs keeps an entry as often as the run that has it most);
+    // stamps SQLite cannot read first, in text order.
+    QVector<Offset> rows;
+    QVector<Offset> merged;
+    QStringList textRows;
+    for (LabelRecords &run : m_runs) {
+        run.settle();
+        if (rows != run.m_offsets) {
+            merged.resize(rows.size() + run.m_offsets.size());
+            const auto end = std::set_union(rows.cbegin(), rows.cend(), run.m_offsets.cbegin(),
+                                            run.m_offsets.cend(), merged.begin());
             merged.resize(int(end - merged.begin()));
             rows.swap(merged);
         }
-        textRows += textSlotsOf.at(i);
+        if (!run.m_unreadable.isEmpty()) {
+            QStringList stamps;
+            for (const LabelRecords::Unreadable &record : qAsConst(run.m_unreadable))
+                stamps << record.stamp;
+            QStringList all;
+            std::set_union(textRows.cbegin(), textRows.cend(), stamps.cbegin(), stamps.cend(),
+                           std::back_inserter(all));
+            textRows.swap(all);
+        }
         progress();
     }
-    merged = QVector<Slot>();
-    std::sort(textRows.begin(), textRows.end());
-    textRows.erase(std::unique(textRows.begin(), textRows.end()), textRows.end());
-    for (const TextSlot &row : qAsConst(textRows))
-        table.stampTexts << row.first;
+    merged = QVector<Offset>();
+    table.stampTexts = textRows;
     const int unreadableRows = table.stampTexts.size();
     table.stamps.reserve(rows.size());
-    for (const Slot &row : qAsConst(rows))
-        table.stamps.append(m_base + row.first);
+    for (Offset offset : qAsConst(rows))
+        table.stamps.append(m_base + offset);
 
-    // Each label's places become its rows; its values stay where they are.
-    for (int i = 0; i < m_runs.size(); ++i) {
-        LabelRecords &run = m_runs[i];
+    // Each label's stamps become its rows, in place: the n-th record of a stamp goes to the
+    // stamp's n-th row. Its values stay where they are.
+    QVector<bool> filled(table.columns.size(), false);
+    for (LabelRecords &run : m_runs) {
         ReportTable::Column &column = table.columns[run.m_label];
-        if (!column.rows.isEmpty())
+        if (filled.at(run.m_label))
             continue; // a label read twice fills its column once
+        filled[run.m_label] = true;
         QVector<qint32> cells;
         QVector<double> values;
         QHash<qint32, QString> texts;
-        const QVector<TextSlot> &textPlaced = textSlotsOf.at(i);
-        for (int k = 0; k < textPlaced.size(); ++k) {
+        int again = 0;
+        for (int k = 0; k < run.m_unreadable.size(); ++k) {
             const LabelRecords::Unreadable &record = run.m_unreadable.at(k);
-            if (record.text >= 0)
-                texts.insert(cells.size(), run.m_unreadableTexts.at(record.text));
-            cells.append(
-                qint32(std::lower_bound(textRows.cbegin(), textRows.cend(), textPlaced.at(k))
-                       - textRows.cbegin()));
+            again = k > 0 && run.m_unreadable.at(k - 1).stamp == record.stamp ? again + 1 : 0;
+            if (!record.text.isNull())
+                texts.insert(cells.size(), record.text);
+            cells.append(qint32(std::lower_bound(textRows.cbegin(), textRows.cend(), record.stamp)
+                                - textRows.cbegin() + again));
             values.append(record.number);
         }
-        const QVector<Slot> &placed = slotsOf.at(i);
-        QVector<qint32> offsets(placed.size());
+        QVector<Offset> &offsets = run.m_offsets;
+        Offset *const cell = offsets.data();
         int at = 0;
-        for (int k = 0; k < placed.size(); ++k) {
-            while (rows.at(at) < placed.at(k))
+        Offset previous = 0;
+        for (int k = 0; k < offsets.size(); ++k) {
+            const Offset offset = cell[k];
+            again = k > 0 && offset == previous ? again + 1 : 0;
+            previous = offset;
+            while (rows.at(at) < offset)
                 ++at;
-            offsets[k] = qint32(unreadableRows + at);
+            cell[k] = qint32(unreadableRows + at + again);
         }
         for (auto text = run.m_texts.cbegin(); text != run.m_texts.cend(); ++text)
             texts.insert(cells.size() + text.key(), text.value());
@@ -334,11 +357,13 @@ ReportTable ReportPivot::take()
             column.rows = cells + offsets;
             column.values = values + run.m_values;
         }
+        // Each row once: as many records as rows fill every row.
+        if (column.rows.size() == table.rowCount())
+            column.rows = QVector<qint32>();
         column.rows.squeeze();
         column.values.squeeze();
         column.texts = std::move(texts);
         run = LabelRecords();
-        slotsOf[i] = QVector<Slot>();
         progress();
     }
     m_runs.clear();
@@ -363,18 +388,19 @@ ReportQuery::ReportQuery(int projectId, const QStringList &labels, const QDateTi
     m_distinctLabels.removeDuplicates();
 }
 
-QString ReportQuery::statement() const
+QString ReportQuery::statement(Order order) const
 {
     // Along the history index (label, datetime, projectid, value), which holds every column
     // read here: the table itself is never visited. The stamp comes as ms on a calendar
     // without zones (exact: SQLite keeps julian days in whole ms), which spares a text per
-    // record; a stamp SQLite cannot read comes as its text. Records of one stamp come in the
-    // index's order (by value); their row ids, which the index holds too, tell the order they
-    // were stored in.
+    // record; a stamp SQLite cannot read comes as its text. By stamp the records come in the
+    // index's order, those of one stamp by value; by id SQLite sorts them (the index holds the
+    // ids too), which only a label whose records came out of store order needs.
     return QStringLiteral(
-        "SELECT CAST(ROUND((julianday(datetime) - 2440587.5) * 86400000.0) AS INTEGER), value, "
-        "CASE WHEN julianday(datetime) IS NULL THEN datetime END, id FROM data WHERE label = ? "
-        "AND datetime > ? AND datetime < ? AND projectid = ? ORDER BY datetime");
+               "SELECT CAST(ROUND((julianday(datetime) - 2440587.5) * 86400000.0) AS INTEGER), "
+               "value, CASE WHEN julianday(datetime) IS NULL THEN datetime END, id FROM data "
+               "WHERE label = ? AND datetime > ? AND datetime < ? AND projectid = ? ORDER BY ")
+           + (order == ByStore ? QLatin1String("id") : QLatin1String("datetime"));
 }
 
 QVariantList ReportQuery::boundValues(const QString &label) const
@@ -386,9 +412,20 @@ QVariantList ReportQuery::boundValues(const QString &label) const
 QSqlError ReportQuery::readLabel(const QSqlDatabase &db, const QVariantList &values,
                                  ReportPivot::LabelRecords *records, bool showProgress) const
 {
+    const QSqlError error = selectLabel(db, ByStamp, values, records, showProgress);
+    if (error.isValid() || records->inStoreOrder())
+        return error;
+    // A clock set back stored stamps again after later ones: by id, the order stored.
+    *records = ReportPivot::LabelRecords(records->label(), records->baseMs());
+    return selectLabel(db, ByStore, values, records, showProgress);
+}
+
+QSqlError ReportQuery::selectLabel(const QSqlDatabase &db, Order order, const QVariantList &values,
+                                   ReportPivot::LabelRecords *records, bool showProgress) const
+{
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(statement()))
+    if (!query.prepare(statement(order)))
         return query.lastError();
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values.at(i));
@@ -400,6 +437,8 @@ QSqlError ReportQuery::readLabel(const QSqlDatabase &db, const QVariantList &val
         records->add(ms.isNull() ? ReportPivot::unreadableStamp : ms.toLongLong(), query.value(1),
                      ms.isNull() ? query.value(2).toString() : QString(),
                      query.value(3).toLongLong());
+        if (!records->inStoreOrder())
+            return QSqlError();
         if (showProgress && ++sinceProgress == progressRecords) {
             sinceProgress = 0;
             m_progress();

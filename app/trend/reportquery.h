@@ -20,13 +20,16 @@
 // with that stamp; a record stored with a stamp of its own gets a row of its own, and a stamp
 // stored again by a later poll (a clock set back, an hour repeated at the end of daylight
 // saving) a row again. Each label keeps only its own records (the row of each and its value),
-// 12 bytes a record, so a week of records fits beside the window without a grid of cells.
+// 12 bytes a record, and 8 for a label with a record in every row, so a week of records fits
+// beside the window without a grid of cells.
 struct ReportTable
 {
     struct Column
     {
-        QVector<qint32> rows;      // the row of each record, ascending, each row once
-        QVector<double> values;    // by record; NaN where no number
+        // The row of each record, ascending, each row once; empty when there is a record in
+        // every row (then values has one a row), as a label polled all along has.
+        QVector<qint32> rows;
+        QVector<double> values;       // by record; NaN where no number
         QHash<qint32, QString> texts; // by record: values stored as text
     };
 
@@ -63,7 +66,11 @@ class ReportPivot
 {
 public:
     // The records of one label, gathered apart from the pivot (a worker thread may read them)
-    // and handed over with addLabel().
+    // and handed over with addLabel(). They are judged as they come: a record is the same
+    // poll's as the one before it when it has its stamp and was stored right after it, which
+    // needs only the last stamp and the highest id seen, as long as the records come in the
+    // order they were stored in (by stamp, as the history stores them while the clock goes
+    // forward, or by id).
     class LabelRecords
     {
     public:
@@ -77,10 +84,16 @@ public:
         {
         }
         // ms: the stamp on a calendar without zones, or unreadableStamp with the stored text;
-        // id: the record's row id, which tells the order the records were stored in, and the
-        // same record read twice. A value that is neither a number nor null is kept as its
-        // text. The records may come in any order.
+        // id: the record's row id, which tells the order the records were stored in. A value
+        // that is neither a number nor null is kept as its text. The records come by stamp,
+        // those of one stamp in any order, or by id; a record stored before one that came
+        // earlier with another stamp (a clock set back) makes them out of store order.
         void add(qint64 ms, const QVariant &value, const QString &datetime, qint64 id);
+        // False once a record came out of store order: what came so far cannot tell the polls
+        // apart, and the label is to be read again by id.
+        bool inStoreOrder() const { return m_inStoreOrder; }
+        int label() const { return m_label; }
+        qint64 baseMs() const { return m_base; }
 
     private:
         friend class ReportPivot;
@@ -88,25 +101,41 @@ public:
         {
             QString stamp; // as stored
             double number;
-            int text; // index into m_unreadableTexts, or -1
-            qint64 id;
+            QString text; // a value stored as text, else null
         };
-        // A record's place among the rows: its stamp, and how many polls stored that stamp
-        // before it.
-        using Slot = std::pair<Offset, qint32>;
-        using TextSlot = std::pair<QString, qint32>;
-        // Drops the second record of a poll and gives each record left its slot, the records
-        // in slot order; *unreadable the slots of the unreadable records, in order too.
-        QVector<Slot> settle(QVector<TextSlot> *unreadable);
+        // A record whose stamp is earlier than one stored before it, kept aside until the
+        // label is settled.
+        struct Late
+        {
+            Offset offset;
+            double number;
+            QString text;
+        };
+        enum class Kind { None, Readable, Unreadable };
+        // Puts the late records among the others, by stamp, and the unreadable ones in order
+        // of their text; of one stamp the records stay in the order stored.
+        void settle();
 
         int m_label;
         qint64 m_base;
+        // The records kept, one a poll: by stamp, of one stamp in the order stored.
         QVector<Offset> m_offsets;
         QVector<double> m_values;
-        QHash<qint32, QString> m_texts; // by record
-        QVector<qint64> m_ids;          // by record
-        QVector<Unreadable> m_unreadable;
-        QStringList m_unreadableTexts;
+        QHash<qint32, QString> m_texts;   // by record
+        QVector<Late> m_late;             // in the order stored
+        QVector<Unreadable> m_unreadable; // in the order stored
+        // The poll that came last: the kind and stamp of its records, where its record went,
+        // the lowest id among them (which fills the cell), and the highest id before them when
+        // anything came before them.
+        Kind m_kind = Kind::None;
+        Offset m_offset = 0;
+        QString m_stamp;
+        bool m_lastLate = false;
+        qint64 m_firstId = 0;
+        bool m_anyBefore = false;
+        qint64 m_idBefore = 0;
+        qint64 m_maxId = 0; // of every record so far
+        bool m_inStoreOrder = true;
     };
     static constexpr qint64 unreadableStamp = std::numeric_limits<qint64>::min();
 
@@ -155,8 +184,11 @@ public:
 
     QDateTime start() const { return m_start; }
     QDateTime end() const { return m_end; }
+    // The order a label's records are read in: by stamp along the history index, or by id,
+    // the order they were stored in, for a label whose records come out of that order by stamp.
+    enum Order { ByStamp, ByStore };
     // The select of one label's records, and its values for the label.
-    QString statement() const;
+    QString statement(Order order = ByStamp) const;
     QVariantList boundValues(const QString &label) const;
     // Called between the labels' selects and every few thousand records, to keep a window
     // painted.
@@ -171,10 +203,13 @@ public:
     Result run(const QSqlDatabase &db, ReportTable *table, QString *error) const;
 
 private:
-    // One label's select on db, with the label's bound values, into records; the driver's
-    // error when it failed.
+    // One label's records on db, with the label's bound values, into records (given empty);
+    // the driver's error when a select failed.
     QSqlError readLabel(const QSqlDatabase &db, const QVariantList &values,
                         ReportPivot::LabelRecords *records, bool showProgress) const;
+    // One select of them in order; stops early when they come out of store order.
+    QSqlError selectLabel(const QSqlDatabase &db, Order order, const QVariantList &values,
+                          ReportPivot::LabelRecords *records, bool showProgress) const;
 
     int m_projectId;
     QStringList m_labels;

@@ -2,8 +2,9 @@
 
 // A week of history for the benchmarks that read it: 25 labels at a poll a second (15.1M rows,
 // about 1.5 GB), each poll's records with the poll's one stamp, as the polling loop stores them.
-// Built once in SQL (about a minute) and kept; a file that an earlier run left unfinished is
-// built again.
+// Built once in SQL (about a minute) and kept; a file that an earlier run left unfinished, or
+// that holds another number of polls, is built again. Fewer polls than a week make a shorter
+// file of the same kind, from the same first sample.
 #include "sqlitehandler.h"
 
 #include <QDateTime>
@@ -19,8 +20,14 @@ const int weekSeconds = 7 * 86400;
 // Label i goes to 100 + i for 10 s at noon of the last day plus i × 10 min, and to -50 - i
 // five minutes later; the rest is a sawtooth of 20 + i + (second % 600) / 10.
 const int weekExcursionSecond = weekSeconds - 86400 + 43200;
-// Marks a finished file.
+// Marks a finished file of a week.
 const int weekFileVersion = 24001;
+
+// Marks a finished file of polls polls.
+inline int historyFileMark(int polls)
+{
+    return polls == weekSeconds ? weekFileVersion : weekFileVersion + 1 + polls;
+}
 
 inline QDateTime weekFirstSample()
 {
@@ -41,9 +48,9 @@ inline bool runWeekStatement(QSqlDatabase db, const QString &statement)
     return false;
 }
 
-// Builds the week in SQL with the index added after the rows, as the program's handler adds it
-// on the next open.
-inline bool buildWeekHistory(const QString &file)
+// Builds the week, or its first polls polls, in SQL with the index added after the rows, as the
+// program's handler adds it on the next open.
+inline bool buildWeekHistory(const QString &file, int polls = weekSeconds)
 {
     QFile::remove(file);
     QDir().mkpath(QFileInfo(file).path());
@@ -65,7 +72,7 @@ inline bool buildWeekHistory(const QString &file)
                   "ELSE 20 + i + (n % 600) / 10.0 END, "
                   "strftime('%Y-%m-%d %H:%M:%S', '%4', '+' || n || ' seconds') || '.123' "
                   "FROM s, l ORDER BY n, i")
-                  .arg(weekSeconds)
+                  .arg(polls)
                   .arg(weekLabelCount)
                   .arg(weekExcursionSecond)
                   .arg(QLatin1String("2024-01-01 00:00:00"));
@@ -83,10 +90,10 @@ inline bool buildWeekHistory(const QString &file)
     if (!handler.openDatabase(file))
         return false;
     return runWeekStatement(handler.database(),
-                            QStringLiteral("PRAGMA user_version = %1").arg(weekFileVersion));
+                            QStringLiteral("PRAGMA user_version = %1").arg(historyFileMark(polls)));
 }
 
-inline bool weekHistoryReady(const QString &file)
+inline bool weekHistoryReady(const QString &file, int polls = weekSeconds)
 {
     if (!QFileInfo::exists(file))
         return false;
@@ -95,11 +102,11 @@ inline bool weekHistoryReady(const QString &file)
         return false;
     QSqlQuery query(handler.database());
     return query.exec(QStringLiteral("PRAGMA user_version")) && query.next()
-           && query.value(0).toInt() == weekFileVersion;
+           && query.value(0).toInt() == historyFileMark(polls);
 }
 
 // The file ready to read, built when it is not.
-inline bool ensureWeekHistory(const QString &file)
+inline bool ensureWeekHistory(const QString &file, int polls = weekSeconds)
 {
-    return weekHistoryReady(file) || buildWeekHistory(file);
+    return weekHistoryReady(file, polls) || buildWeekHistory(file, polls);
 }

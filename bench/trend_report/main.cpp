@@ -1,10 +1,12 @@
-// Prints the time and the peak memory of the report page's work and of housekeeping runs, and
-// the report page's aims in the window on a week of 25 labels at a poll a second, each with the
-// figure measured. The databases are generated once and kept for later runs; housekeeping runs
-// on a copy. Run offscreen (QT_QPA_PLATFORM=offscreen) or on a screen:
-//   trend_report [database file [week file]]
+// Prints the time and the peak memory of the report page's work and of housekeeping runs, ten
+// 7-day reports in a row on six days of 25 labels at a poll a second, and the report page's aims
+// in the window on a week of them, each with the figure measured. The databases are generated
+// once and kept for later runs; housekeeping runs on a copy. Run offscreen
+// (QT_QPA_PLATFORM=offscreen) or on a screen:
+//   trend_report [database file [week file [six-day file]]]
 //       database file: default <program folder>/trend_report.db;
-//       week file: default <build>/bench_data/trend_history_week.db (made when missing).
+//       week file: default <build>/bench_data/trend_history_week.db (made when missing);
+//       six-day file: default <build>/bench_data/trend_history_6d.db (made when missing).
 #include "benchwindow.h"
 #include "datafill.h"
 #include "historyparallelread.h"
@@ -30,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -46,6 +49,8 @@ const int sparsePolls = 7 * daySeconds / sparseStepSeconds;
 const QDateTime firstSample(QDate(2024, 1, 1), QTime(0, 0), Qt::LocalTime);
 const QDateTime denseStart = firstSample.addSecs(7 * daySeconds);
 const QDateTime lastSample = denseStart.addSecs(densePolls);
+// Six days of the week's kind, read by 7-day reports.
+const int sixDayPolls = 6 * daySeconds;
 
 QString labelName(int i)
 {
@@ -253,6 +258,80 @@ QString aimText(bool met)
     return met ? QStringLiteral("met") : QStringLiteral("NOT MET");
 }
 
+// A span of figures, "a-b", or one figure.
+QString rangeText(const QVector<double> &figures, const char *format)
+{
+    const auto [low, high] = std::minmax_element(figures.cbegin(), figures.cend());
+    return *low == *high ? QString::asprintf(format, *low)
+                         : QString::asprintf(format, *low) + QLatin1Char('-')
+                               + QString::asprintf(format, *high);
+}
+
+// Ten 7-day reports of 25 labels in a row on polls polls a second apart, made as the report page
+// makes them: the table shown is cleared and the readers' freed memory given back before the
+// next is read, and the new table stays until the next report. Prints for each its time, the
+// rows it made, its peak and what stays held after it, both above the process before the first
+// report, and then the range of the ten.
+bool reportSeries(const QString &file, int polls, QTextStream &out)
+{
+    const int reports = 10;
+    out << "\n7-day reports of " << weekLabelCount << " labels on " << polls
+        << " polls a second apart, " << reports << " in a row as the report page makes them ("
+        << QThread::idealThreadCount() << " cores)\n"
+        << Qt::flush;
+    SQLiteHandler handler;
+    if (!handler.openDatabase(file))
+        return false;
+    QStringList names;
+    for (int i = 0; i < weekLabelCount; ++i)
+        names << weekLabelName(i);
+    const QDateTime start = weekFirstSample();
+    ReportModel shown;
+    HistoryParallelRead::releaseFreedMemory();
+    const qint64 baseline = statusKiB("VmRSS");
+    out << QString::asprintf("process before the first report: %.1f MiB\n", baseline / 1024.0);
+    QVector<double> times;
+    QVector<double> peaks;
+    QVector<double> held;
+    int rows = -1;
+    bool sameRows = true;
+    for (int n = 1; n <= reports; ++n) {
+        resetPeak();
+        QElapsedTimer clock;
+        clock.start();
+        shown.clear();
+        HistoryParallelRead::releaseFreedMemory();
+        ReportTable table;
+        QString error;
+        ReportQuery query(projectId, names, start, start.addSecs(weekSeconds));
+        if (query.run(handler.database(), &table, &error) != ReportQuery::Done) {
+            out << "report " << n << " failed: " << error << "\n";
+            return false;
+        }
+        HistoryParallelRead::releaseFreedMemory();
+        shown.setReport(std::move(table));
+        times << clock.nsecsElapsed() / 1e6;
+        peaks << (statusKiB("VmHWM") - baseline) / 1024.0;
+        held << (statusKiB("VmRSS") - baseline) / 1024.0;
+        sameRows = sameRows && (rows < 0 || rows == shown.rowCount());
+        rows = shown.rowCount();
+        out << QString::asprintf("report %2d: %7.1f ms, %d rows x %d columns, peak +%6.1f MiB, "
+                                 "held +%6.1f MiB",
+                                 n, times.last(), shown.rowCount(), shown.columnCount(),
+                                 peaks.last(), held.last())
+            << "\n"
+            << Qt::flush;
+    }
+    out << "7-day " << weekLabelCount << "-label report on " << polls
+        << " polls: " << rangeText(times, "%.0f") << " ms, peak +" << rangeText(peaks, "%.1f")
+        << " MiB, held +" << rangeText(held, "%.1f")
+        << " MiB above the process before the first report, "
+        << (sameRows ? QStringLiteral("%1 rows each").arg(rows) : QStringLiteral("ROWS DIFFER"))
+        << "\n"
+        << Qt::flush;
+    return true;
+}
+
 // The report page in the window on the week (a poll a second, 604,800 polls of 25 labels), ten
 // reports one after the other, each shown until the next: the peak above the window before each
 // query, the resident size after each, the longest time without painting. Prints the aims it
@@ -292,6 +371,10 @@ bool windowReports(const QString &week, QTextStream &out, double hundredThousand
     double residentLast = 0;
     qint64 longestGap = 0;
     bool allRows = true;
+    const qint64 baseline = statusKiB("VmRSS");
+    QVector<double> times;
+    QVector<double> peaks;
+    QVector<double> held;
     for (int n = 1; n <= reports; ++n) {
         resetPeak();
         const qint64 before = statusKiB("VmRSS");
@@ -316,13 +399,21 @@ bool windowReports(const QString &week, QTextStream &out, double hundredThousand
         }
         residentLast = after / 1024.0;
         longestGap = qMax(longestGap, gap);
+        times << ms;
+        peaks << (peak - baseline) / 1024.0;
+        held << (after - baseline) / 1024.0;
         out << QString::asprintf("report %2d: %7.1f ms, %d rows, RSS before %6.1f MiB, peak "
-                                 "+%6.1f MiB, after %6.1f MiB, longest without painting %lld ms",
+                                 "+%6.1f MiB, after %6.1f MiB, held +%6.1f MiB, longest without "
+                                 "painting %lld ms",
                                  n, ms, rowCount, before / 1024.0, above, after / 1024.0,
-                                 gap)
+                                 held.last(), gap)
             << "  " << window.statusBar()->currentMessage() << "\n"
             << Qt::flush;
     }
+    out << "7-day " << weekLabelCount << "-label report in the window: " << rangeText(times, "%.0f")
+        << " ms, peak +" << rangeText(peaks, "%.1f") << " MiB, held +" << rangeText(held, "%.1f")
+        << " MiB above the window before the first report\n"
+        << Qt::flush;
     folder.printUnexpected(out);
     const bool peakMet = peakFirst <= 400 && peakShown <= 400;
     const bool residentMet = residentLast - residentFirst <= 50;
@@ -402,9 +493,8 @@ int main(int argc, char *argv[])
                         [&] { return report(handler, count, span.second); });
             }
         }
-        hundredThousandMs
-            = measure(QStringLiteral("25 labels, 100,000 polls (aim <= 1000 ms)"),
-                      [&] { return report(handler, labelCount, reportPolls); });
+        hundredThousandMs = measure(QStringLiteral("25 labels, 100,000 polls (aim <= 1000 ms)"),
+                                    [&] { return report(handler, labelCount, reportPolls); });
         out << "The same on 1, 2 and 4 reading threads (one a core above: "
             << QThread::idealThreadCount() << ")\n"
             << Qt::flush;
@@ -421,6 +511,13 @@ int main(int argc, char *argv[])
     const QString week = argc > 2
                              ? QString::fromLocal8Bit(argv[2])
                              : QStringLiteral(MORVELIN_BENCH_DATA_DIR "/trend_history_week.db");
+    const QString sixDays = argc > 3
+                                ? QString::fromLocal8Bit(argv[3])
+                                : QStringLiteral(MORVELIN_BENCH_DATA_DIR "/trend_history_6d.db");
+    if (!ensureWeekHistory(sixDays, sixDayPolls) || !reportSeries(sixDays, sixDayPolls, out)) {
+        out << "cannot run the reports on " << sixDays << "\n";
+        return 1;
+    }
     if (!ensureWeekHistory(week) || !windowReports(week, out, hundredThousandMs)) {
         out << "cannot run the report page on " << week << "\n";
         return 1;

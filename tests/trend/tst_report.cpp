@@ -112,15 +112,18 @@ QVector<HistoryRow> withoutValues(QVector<HistoryRow> rows, const QList<double> 
 // Polls stored in the order of stampsMs (ms after base), each poll's records with its one stamp,
 // as a clock set back or an hour repeated at the end of daylight saving stores them: value =
 // poll * 100 + label index. A label listed twice is stored twice a poll, the second time with
-// 50 more (two rows of the label table on one address).
-QVector<HistoryRow> pollsStamped(const QStringList &labels, const QVector<qint64> &stampsMs)
+// second more (two rows of the label table on one address); the records of one stamp come by
+// value, so a negative second comes before the first stored.
+QVector<HistoryRow> pollsStamped(const QStringList &labels, const QVector<qint64> &stampsMs,
+                                 int second = 50)
 {
     QVector<HistoryRow> rows;
     for (int p = 0; p < stampsMs.size(); ++p) {
         const QString stamp = historyTime(base.addMSecs(stampsMs.at(p)));
         for (int l = 0; l < labels.size(); ++l) {
             const int first = labels.indexOf(labels.at(l));
-            rows.append({1, labels.at(l), double(p * 100 + first + (first < l ? 50 : 0)), stamp});
+            rows.append(
+                {1, labels.at(l), double(p * 100 + first + (first < l ? second : 0)), stamp});
         }
     }
     return rows;
@@ -145,6 +148,9 @@ QStringList pollRows(const QStringList &labels, const QVector<qint64> &stampsMs)
     }
     return texts;
 }
+
+// A label's records as they come, (ms after base, id); ms -1: a stamp SQLite cannot read.
+using Records = QVector<QPair<qint64, qint64>>;
 
 // Ticks periodMs apart from fromMs to toMs (both in), in ms after base.
 QVector<qint64> ticks(qint64 fromMs, qint64 toMs, qint64 periodMs)
@@ -189,6 +195,8 @@ private slots:
     void workbookFailures();
     void repeatedStamps_data();
     void repeatedStamps();
+    void storeOrder_data();
+    void storeOrder();
 
 private:
     QSqlDatabase db() const { return m_f.db(); }
@@ -695,38 +703,74 @@ void tst_Report::workbookFailures()
 
 void tst_Report::repeatedStamps_data()
 {
-    QTest::addColumn<QStringList>("labels");
-    QTest::addColumn<QVector<qint64>>("stampsMs");
+    QTest::addColumn<ReportCase>("c");
+    const QDateTime start = base.addSecs(-600);
+    const QDateTime end = base.addSecs(2 * 3600);
+    const auto addPolls = [&](const char *tag, const QStringList &labels,
+                              const QVector<qint64> &stampsMs, int secondMore = 50) {
+        QStringList section = labels;
+        section.removeDuplicates();
+        QTest::newRow(tag) << ReportCase{pollsStamped(labels, stampsMs, secondMore), section, start,
+                                         end, pollRows(labels, stampsMs)};
+    };
     // A tick of 500 ms for 30 s, then the clock set back 30 s: the tick keeps its phase, so
     // the next 20 s repeat the stamps to the millisecond.
     const QVector<qint64> setBack = ticks(0, 30000, 500) + ticks(500, 20000, 500);
-    QTest::newRow("the clock set back 30 s") << QStringList{"AI1", "AI2"} << setBack;
+    addPolls("the clock set back 30 s", {"AI1", "AI2"}, setBack);
     // 10 s ticks from 01:58 to 03:02 on the night daylight saving ends: the hour from 02:00
     // is stored twice, as local time.
     const qint64 hourMs = 3600000;
-    QTest::newRow("an hour repeated at the end of daylight saving")
-        << QStringList{"AI1", "AI2"}
-        << ticks(-2 * 60000, hourMs - 10000, 10000) + ticks(0, hourMs + 2 * 60000, 10000);
-    QTest::newRow("the clock set back, a label stored twice a poll")
-        << QStringList{"AI1", "AI2", "AI1"} << setBack;
-    QTest::newRow("one stamp stored by three polls")
-        << QStringList{"AI1", "AI2"} << QVector<qint64>{0, 1000, 0, 1000, 0, 2000};
+    addPolls("an hour repeated at the end of daylight saving", {"AI1", "AI2"},
+             ticks(-2 * 60000, hourMs - 10000, 10000) + ticks(0, hourMs + 2 * 60000, 10000));
+    addPolls("the clock set back, a label stored twice a poll", {"AI1", "AI2", "AI1"}, setBack);
+    addPolls("one stamp stored by three polls", {"AI1", "AI2"}, {0, 1000, 0, 1000, 0, 2000});
+
+    // The records of a label come by stamp, those of one stamp by value; these come in
+    // another order than they were stored in.
+    addPolls("the clock set back, a poll's second record of a label the smaller",
+             {"AI1", "AI2", "AI1"}, setBack, -1000);
+    addPolls("a poll's second record the smaller, the clock never set back", {"AI1", "AI2", "AI1"},
+             ticks(0, 20000, 500), -1000);
+    addPolls("older polls stored after newer ones, one of them a stamp stored before",
+             {"AI1", "AI2"}, {0, 1000, 2000, 3000, 4000, 5000, -3000, -2000, 2000, 6000});
+    // A stamp SQLite cannot read comes by its text, after a readable one stored after it.
+    const QString junk = second(1) + "junk";
+    const QVector<HistoryRow> junkAgain{{1, "A", 1, junk},  {1, "B", 2, junk}, {1, "A", 3, at(0)},
+                                        {1, "B", 4, at(0)}, {1, "A", 5, junk}, {1, "A", 6, junk}};
+    QTest::newRow("a stamp SQLite cannot read stored again by a later poll")
+        << ReportCase{junkAgain,
+                      {"A", "B"},
+                      start,
+                      end,
+                      {second(1) + "|1|2", second(1) + "|5|", second(0) + "|3|4"}};
+    // A stamp with a zone is read as its time, which its text does not sort by: the records
+    // come in the order stored, their stamps out of time order.
+    const QVector<HistoryRow> zones{{1, "A", 1, at(0)},
+                                    {1, "B", 2, at(0)},
+                                    {1, "A", 3, at(1) + "+01:00"},
+                                    {1, "B", 4, at(1) + "+01:00"},
+                                    {1, "A", 5, at(1) + "+01:00"},
+                                    {1, "A", 6, at(2)},
+                                    {1, "B", 7, at(2) + "+01:00"},
+                                    {1, "B", 8, at(3)}};
+    QTest::newRow("stamps with a zone, their texts in another order than their times")
+        << ReportCase{zones,
+                      {"A", "B"},
+                      start,
+                      end,
+                      {second(1 - 3600) + "|3|4", second(2 - 3600) + "||7", second(0) + "|1|2",
+                       second(2) + "|6|", second(3) + "||8"}};
 }
 
 // A stamp that a later poll stores again is a row again, in the report and in the workbook:
 // every poll of the span is there, each cell with its own poll's value.
 void tst_Report::repeatedStamps()
 {
-    QFETCH(QStringList, labels);
-    QFETCH(QVector<qint64>, stampsMs);
-    QVERIFY(seedHistory(db(), pollsStamped(labels, stampsMs)));
-    QStringList section = labels;
-    section.removeDuplicates();
+    QFETCH(ReportCase, c);
+    QVERIFY(seedHistory(db(), c.rows));
     ReportModel model;
-    QVERIFY(runReport(section, base.addSecs(-600), base.addSecs(2 * 3600), &model));
-    const QStringList expected = pollRows(labels, stampsMs);
-    QCOMPARE(model.rowCount(), stampsMs.size());
-    QCOMPARE(rowTexts(model), expected);
+    QVERIFY(runReport(c.labels, c.start, c.end, &model));
+    QCOMPARE(rowTexts(model), c.expected);
 
     const QString path = m_f.path("repeated.xlsx");
     QString error;
@@ -734,16 +778,54 @@ void tst_Report::repeatedStamps()
     const XlsxSheet sheet = readXlsx(path);
     QVERIFY2(sheet.ok, qPrintable(sheet.error));
     QStringList written;
-    for (int r = 0; r < expected.size(); ++r) {
+    for (int r = 0; r < c.expected.size(); ++r) {
         QStringList cells;
-        for (int c = 0; c <= section.size(); ++c) {
-            const QString cell = QXlsx::CellReference::columnName(c + 1) + QString::number(r + 2);
+        for (int column = 0; column <= c.labels.size(); ++column) {
+            const QString cell
+                = QXlsx::CellReference::columnName(column + 1) + QString::number(r + 2);
             cells << sheet.cells.value(cell).text;
         }
         written << cells.join('|');
     }
-    QCOMPARE(written, expected);
-    QVERIFY(!sheet.cells.contains("A" + QString::number(expected.size() + 2)));
+    QCOMPARE(written, c.expected);
+    QVERIFY(!sheet.cells.contains("A" + QString::number(c.expected.size() + 2)));
+}
+
+void tst_Report::storeOrder_data()
+{
+    QTest::addColumn<Records>("records");
+    QTest::addColumn<bool>("inStoreOrder");
+    QTest::newRow("polls by stamp") << Records{{0, 1}, {1000, 26}, {2000, 51}} << true;
+    QTest::newRow("a poll's second record comes first")
+        << Records{{0, 1}, {1000, 28}, {1000, 26}, {2000, 51}} << true;
+    QTest::newRow("a stamp whose text sorts apart from its time")
+        << Records{{0, 1}, {-3600000, 26}, {2000, 51}} << true;
+    QTest::newRow("a stamp SQLite cannot read among the others")
+        << Records{{0, 1}, {-1, 26}, {-1, 27}, {2000, 51}} << true;
+    QTest::newRow("a stamp stored again after a later one")
+        << Records{{0, 1}, {0, 51}, {1000, 26}} << false;
+    QTest::newRow("a stamp of two records, another stamp stored between them")
+        << Records{{0, 1}, {1000, 26}, {1000, 76}, {2000, 51}} << false;
+    QTest::newRow("an older poll stored after a newer one") << Records{{0, 26}, {1000, 1}} << false;
+}
+
+// The records of a label are judged as they come while they come in the order stored, the stamps
+// of a poll together: only then is a label's select by stamp enough, without reading it again by
+// id.
+void tst_Report::storeOrder()
+{
+    QFETCH(Records, records);
+    QFETCH(bool, inStoreOrder);
+    qint64 baseMs = 0;
+    QVERIFY(ReportPivot::stampMs(second(0), &baseMs));
+    ReportPivot::LabelRecords label(0, baseMs);
+    for (const auto &record : records) {
+        const bool unreadable = record.first == -1;
+        label.add(unreadable ? ReportPivot::unreadableStamp : baseMs + record.first,
+                  double(record.second), unreadable ? second(0) + "junk" : QString(),
+                  record.second);
+    }
+    QCOMPARE(label.inStoreOrder(), inStoreOrder);
 }
 
 QTEST_GUILESS_MAIN(tst_Report)
