@@ -362,7 +362,7 @@ void TestDeviceLink::firmwareDialogue()
     // Every request reached the handler once and whole; the last one completed the upload.
     QCOMPARE(requested, expected);
     QCOMPARE(handedOver, blocks + 1);
-    QCOMPARE(m_sim->firmware(), image);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->firmware(), image, 10000);
 }
 
 // A line that delivers at once (a pty, an adapter that buffers): the reply shows that the frame

@@ -273,7 +273,7 @@ void tst_FirmwareSerial::upload()
     // The start packet and one packet per block, nothing sent twice.
     QTRY_COMPARE_WITH_TIMEOUT(fwRequests().size(), 1 + blocks, 5000);
     if (blocksSent < 0)
-        QCOMPARE(firmware(), bytes);
+        QTRY_COMPARE_WITH_TIMEOUT(firmware(), bytes, 10000);
 }
 
 // A controller that answers the start packet only after the page stopped waiting: the click

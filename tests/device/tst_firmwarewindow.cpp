@@ -778,8 +778,10 @@ void tst_FirmwareWindow::unaskedRequestsIgnored()
         update->click();
         QTRY_VERIFY_WITH_TIMEOUT(logLines().contains(done), 60000);
         userBlocks = blocks;
-        // Delivered at once to the page, subscribed, and again at its next subscription.
+        // Delivered at once to the page, subscribed, and again at its next subscription. The
+        // live copy is a request the page says; it has come before the page disconnects.
         QVERIFY(publisher.retain(upTopic, blockRequest(requestCode, quint16(blocks))));
+        QTRY_COMPARE_WITH_TIMEOUT(unaskedLines(app ? "APP" : "Vexmar"), 1, 10000);
         m_ui->pb_Disconnect->click();
         QTRY_COMPARE_WITH_TIMEOUT(logLines().last(), QStringLiteral("disconnected"), 10000);
         m_ui->pb_Connect->click();

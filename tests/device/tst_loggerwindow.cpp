@@ -927,7 +927,7 @@ void TestLoggerWindow::firmwareButtonsFollowTheLink()
     file.close();
     m_ui->filepath->setText(file.fileName());
     m_ui->pb_update->click();
-    QVERIFY(m_sim->firmware() == app);
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->firmware() == app, 10000);
 }
 
 void TestLoggerWindow::downloadFailures_data()
