@@ -685,7 +685,7 @@ void TestLoggerWindow::download()
     QCOMPARE(m_fx.prompt->pending(), 0);
     QCOMPARE(m_ui->progressBar->maximum(), imageBytes);
     QCOMPARE(progress.mid(progress.size() - 2), (QList<int>{87604, 88488}));
-    QVERIFY(m_sim->memory() == image);
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->memory() == image, 10000);
     QCOMPARE(m_sim->requests().size(), 117);
     QCOMPARE(m_window->imageFrameCounter(), quint8(104));
     // The download needs the link open and leaves it so.
@@ -740,7 +740,7 @@ void TestLoggerWindow::downloadAtLineRate()
             expected.append(QByteArray(a.size, '\0'));
         }
     }
-    QVERIFY(m_sim->memory() == expected);
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->memory() == expected, 10000);
     // Opening, start mark, ten polls, five area frames, the finish mark (6 into area 32, sent
     // as 0x21) and the two closing commands.
     const QStringList requests = m_sim->requests();
@@ -828,7 +828,7 @@ void TestLoggerWindow::paintedDuringJob()
         QCOMPARE(sqlRows(m_window->databaseFileName(), "SELECT COUNT(*) FROM data"),
                  QStringList{"5000"});
     } else {
-        QVERIFY(m_sim->memory() == testImage());
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->memory() == testImage(), 10000);
     }
 }
 
@@ -1063,7 +1063,7 @@ void TestLoggerWindow::clickDuringDownloadPause()
     m_fx.prompt->expect("information", tips, "下载完成");
     m_ui->pushButton_bindownload->click();
     QCOMPARE(refusal, QStringLiteral("串口正忙，请稍后再试"));
-    QVERIFY(m_sim->memory() == testImage());
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->memory() == testImage(), 10000);
     QVERIFY(!m_sim->requestKinds().join(',').contains("clock"));
     QVERIFY(m_window->serialLinkLock()->tryLock());
     m_window->serialLinkLock()->unlock();

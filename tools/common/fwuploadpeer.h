@@ -4,23 +4,19 @@
 // packet at the front of a stream ends, and what a controller taking an APP or OS image answers.
 // After a start packet it asks for index 0, after block k for index k (the one past the end
 // completes the image, which then goes to the dump file); the version request gets the version
-// reply, reboots get nothing, and a packet with a wrong CRC gets error report -1. The dump is
-// written beside the dialogue, not before the request that answers the last block: a busy disk
-// must not make the controller late, and a reader finds the whole image or none.
+// reply, reboots get nothing, and a packet with a wrong CRC gets error report -1.
 #include "fwpacket.h"
+#include "simdumpfile.h"
 
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
-
-#include <future>
 
 class FwUploadPeer
 {
 public:
     FwUploadPeer(const QByteArray &versionText, const QString &dumpPath)
         : m_versionText(versionText)
-        , m_dumpPath(dumpPath)
+        , m_dump(dumpPath)
     {
     }
 
@@ -90,16 +86,8 @@ public:
             if (m_image[image].size() < offset + data.size())
                 m_image[image].resize(offset + data.size());
             m_image[image].replace(offset, data.size(), data);
-            if (qint64(block) * FwPacket::blockBytes >= m_size[image] && !m_dumpPath.isEmpty()) {
-                // A dump still being written is waited for first, so dumps land in order.
-                if (m_dump.valid())
-                    m_dump.wait();
-                m_dump = std::async(std::launch::async, [path = m_dumpPath, bytes = m_image[image]] {
-                    QSaveFile dump(path);
-                    if (dump.open(QIODevice::WriteOnly) && dump.write(bytes) == bytes.size())
-                        dump.commit();
-                });
-            }
+            if (qint64(block) * FwPacket::blockBytes >= m_size[image])
+                m_dump.write(m_image[image]);
             return blockRequest(block + indexShift);
         }
         case 0x08:
@@ -125,8 +113,7 @@ private:
     }
 
     QByteArray m_versionText;
-    QString m_dumpPath;
-    std::future<void> m_dump; // the dump being written
+    SimDumpFile m_dump;
     qint64 m_size[2] = {0, 0}; // announced size of the APP and the OS image
     QByteArray m_image[2];
 };

@@ -3,7 +3,6 @@
 #include "fwpacket.h"
 #include "loggerimagedownload.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSerialPort>
@@ -73,6 +72,7 @@ bool LoggerFault::parse(const QString &text, LoggerFault *fault)
 LoggerDevice::LoggerDevice(QSerialPort *port, LoggerOptions options)
     : m_port(port)
     , m_options(std::move(options))
+    , m_memoryDump(m_options.dumpPath)
     , m_fw(QByteArray("loggersim 1.0", 14), m_options.fwDumpPath)
     , m_outbox([this](const QByteArray &bytes, int) {
         if (m_line) {
@@ -332,14 +332,13 @@ void LoggerDevice::dumpMemory()
 {
     if (m_options.dumpPath.isEmpty())
         return;
+    // Written beside the dialogue: the reply it follows goes out at once.
     QByteArray image;
     for (const LoggerImageDownload::Area &a : LoggerImageDownload::areas()) {
         if (a.size > 0)
             image.append(m_memory.value(a.number).leftJustified(a.size, '\0', true));
     }
-    QFile dump(m_options.dumpPath);
-    if (dump.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        dump.write(image);
+    m_memoryDump.write(image);
 }
 
 int LoggerDevice::lineMs(qint64 bytes) const

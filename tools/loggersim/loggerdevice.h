@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fwuploadpeer.h"
+#include "simdumpfile.h"
 #include "simlinepacer.h"
 #include "simlog.h"
 #include "simoutbox.h"
@@ -118,6 +119,7 @@ private:
     QTimer m_resync;
     int m_request = 0;
     QMap<int, QByteArray> m_memory;
+    SimDumpFile m_memoryDump;
     // The controller's side of FW uploads.
     FwUploadPeer m_fw;
     // The replies' pace on a line of lineRate; none without one.
