@@ -12,6 +12,9 @@ foreach(t ${vexmar_driver_tests})
     add_dependencies(${t} LibVexmar vexmarsim)
 endforeach()
 target_link_libraries(tst_libvexmardemo PRIVATE morvelin_storage)
+# Every answering controller and every stranger waits out the driver's own reply time-outs: about
+# a minute, twice that in the sanitizer build.
+set_tests_properties(tst_libvexmartick PROPERTIES TIMEOUT 600)
 # The real window monitoring the simulator through LibVexmar, bound from the program folder.
 set(core_tests ${CMAKE_CURRENT_LIST_DIR}/../core)
 morvelin_add_test(tst_vexmarmonitor SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_vexmarmonitor.cpp
