@@ -20,7 +20,7 @@ morvelin_add_test(tst_loggerwindow SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_loggerw
     ${CMAKE_CURRENT_LIST_DIR}/heldwindow.h
     ${core_tests}/windowfixture.h ${core_tests}/recordingprompt.h ${core_tests}/sqlrows.h
     ${CMAKE_SOURCE_DIR}/tests/common/threadclock.h
-    LIBS morvelin_window TIMEOUT 600)
+    LIBS morvelin_window TIMEOUT 600 ENV ${job_timing_env})
 target_include_directories(tst_loggerwindow PRIVATE ${core_tests}
     ${CMAKE_BINARY_DIR}/app/morvelin_window_autogen/include)
 add_dependencies(tst_loggerwindow loggersim linerelay)
@@ -31,7 +31,7 @@ morvelin_add_test(tst_devicejobs SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_devicejob
     ${CMAKE_CURRENT_LIST_DIR}/loggersimprocess.h ${CMAKE_CURRENT_LIST_DIR}/testwatchdog.h
     ${CMAKE_CURRENT_LIST_DIR}/pausedinput.h ${CMAKE_CURRENT_LIST_DIR}/jobwindow.h
     ${core_tests}/windowfixture.h ${core_tests}/recordingprompt.h ${core_tests}/sqlrows.h
-    LIBS morvelin_window morvelin_testdriver_control TIMEOUT 600)
+    LIBS morvelin_window morvelin_testdriver_control TIMEOUT 600 ENV ${job_timing_env})
 target_include_directories(tst_devicejobs PRIVATE ${core_tests}
     ${CMAKE_BINARY_DIR}/app/morvelin_window_autogen/include)
 add_dependencies(tst_devicejobs loggersim LibTestDriver)
@@ -40,7 +40,7 @@ add_dependencies(tst_devicejobs loggersim LibTestDriver)
 add_test(NAME tst_devicejobs_xcb COMMAND bash ${CMAKE_SOURCE_DIR}/tests/common/xvfb-run-test.sh
     1920x1080x24 $<TARGET_FILE:tst_devicejobs> everyControlRefusedDuringJob)
 set_tests_properties(tst_devicejobs_xcb PROPERTIES TIMEOUT 300
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1")
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1;${job_timing_env}")
 # The window during a job on a virtual X server with a window manager, driven through the X
 # server as a user drives a screen: one notice per refused act, in the status bar and the log of
 # the job's page; the quit question's real box, open while the job keeps its pace.
@@ -49,7 +49,7 @@ morvelin_add_test(tst_jobwindow SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_jobwindow.
     ${CMAKE_CURRENT_LIST_DIR}/pausedinput.h ${CMAKE_CURRENT_LIST_DIR}/jobwindow.h
     ${CMAKE_SOURCE_DIR}/tests/common/xsession.h
     ${core_tests}/windowfixture.h ${core_tests}/recordingprompt.h ${core_tests}/sqlrows.h
-    LIBS morvelin_window XVFB 1920x1080x24 TIMEOUT 900)
+    LIBS morvelin_window XVFB 1920x1080x24 TIMEOUT 900 ENV ${job_timing_env})
 target_include_directories(tst_jobwindow PRIVATE ${core_tests}
     ${CMAKE_BINARY_DIR}/app/morvelin_window_autogen/include)
 add_dependencies(tst_jobwindow loggersim)
