@@ -117,6 +117,20 @@ bool inside(const QWidget *w, const QWidget *ancestor)
     return false;
 }
 
+ulong timestampOf(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return static_cast<const QInputEvent *>(event)->timestamp();
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 JobInputGate::JobInputGate(QWidget *root, Refusal refuse, QObject *parent)
@@ -146,10 +160,19 @@ void JobInputGate::setActive(bool active)
 
 bool JobInputGate::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!m_active || !isInput(event->type()) || allows(watched, event))
+    if (!m_active || !isInput(event->type()))
         return false;
+    if (allows(watched, event)) {
+        m_passed.event = event;
+        m_passed.type = event->type();
+        m_passed.timestamp = timestampOf(event);
+        m_passed.widget = qobject_cast<QWidget *>(watched);
+        return false;
+    }
     // Taken here: an event left unaccepted goes on to each parent in turn.
     event->accept();
+    if (handedOnFromPassed(watched, event))
+        return true;
     if (sameActAsSaid(watched, event)) {
         // One turn of the wheel, a double click or a held key goes on as long as it comes on.
         m_said.clock.start();
@@ -168,6 +191,15 @@ bool JobInputGate::eventFilter(QObject *watched, QEvent *event)
     if (m_refuse)
         m_refuse();
     return true;
+}
+
+bool JobInputGate::handedOnFromPassed(const QObject *watched, const QEvent *event) const
+{
+    // Qt hands a key or a wheel event a widget ignored on to its parents as the same event.
+    const auto *w = qobject_cast<const QWidget *>(watched);
+    return w && m_passed.widget && event == m_passed.event && event->type() == m_passed.type
+           && timestampOf(event) == m_passed.timestamp && w != m_passed.widget
+           && inside(m_passed.widget, w);
 }
 
 bool JobInputGate::sameActAsSaid(const QObject *watched, const QEvent *event) const

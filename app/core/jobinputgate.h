@@ -23,7 +23,9 @@ class QWidget;
 // window and its menu is judged as any other. One act says why once: a refused event is not
 // handed on to the parents (each would refuse it again), and what the same act brings after it
 // (a press's release, double click or context menu, the further notches of one turn of the
-// wheel, a held key's repeats) is refused without a word.
+// wheel, a held key's repeats) is refused without a word. Input let through to a widget that has
+// no use for it (a wheel on a log already at its end) is handed on to the parents as the same
+// act: it is taken there without a word, for the user only read what is shown.
 class JobInputGate : public QObject
 {
 public:
@@ -46,6 +48,7 @@ private:
     bool allowsInMenu(QMenu *menu, QEvent *event) const;
     bool isProgramWindow(const QWidget *widget) const;
     bool sameActAsSaid(const QObject *watched, const QEvent *event) const;
+    bool handedOnFromPassed(const QObject *watched, const QEvent *event) const;
 
     QPointer<QWidget> m_root;
     Refusal m_refuse;
@@ -61,4 +64,14 @@ private:
         QElapsedTimer clock;
     };
     Said m_said;
+    // The input let through last, to know it when a widget that ignored it hands it on to its
+    // parents: the same event, never looked into again once its act is over.
+    struct Passed
+    {
+        const QEvent *event = nullptr;
+        QEvent::Type type = QEvent::None;
+        ulong timestamp = 0;
+        QPointer<QWidget> widget;
+    };
+    Passed m_passed;
 };

@@ -30,6 +30,14 @@ inline MainWindowServices benchWindowServices(Prompt *prompt, FileChooser *fileC
     return services;
 }
 
+// The file argument at index, or fallback; absolute, for a bench folder moves the working
+// directory while a window runs.
+inline QString benchFileArgument(int argc, char *argv[], int index, const QString &fallback)
+{
+    return QFileInfo(index < argc ? QString::fromLocal8Bit(argv[index]) : fallback)
+        .absoluteFilePath();
+}
+
 // A temporary program folder, the working directory while it lives, for windows whose boxes and
 // file dialogs are recorded: nothing a benchmark does should open one.
 struct BenchFolder

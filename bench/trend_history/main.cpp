@@ -105,9 +105,8 @@ int livePoints(MainWindow &window)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const QString file = argc > 1
-                             ? QString::fromLocal8Bit(argv[1])
-                             : QStringLiteral(MORVELIN_BENCH_DATA_DIR "/trend_history_week.db");
+    const QString file = benchFileArgument(
+        argc, argv, 1, QStringLiteral(MORVELIN_BENCH_DATA_DIR "/trend_history_week.db"));
     QTextStream out(stdout);
     QElapsedTimer prepare;
     prepare.start();

@@ -459,9 +459,9 @@ QString trim(const QString &file, qint64 limit, int days, const QDateTime &now)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const QString file
-        = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                   : QCoreApplication::applicationDirPath() + QStringLiteral("/trend_report.db");
+    const QString file = benchFileArgument(argc, argv, 1,
+                                           QCoreApplication::applicationDirPath()
+                                               + QStringLiteral("/trend_report.db"));
     QTextStream out(stdout);
     // First, while the heap is small, so that the peak shows what a workbook adds.
     out << "Workbook export (25 labels and the time; the table filled, then saved)\n" << Qt::flush;
@@ -508,12 +508,10 @@ int main(int argc, char *argv[])
                 [&] { return selectOnly(handler, labelCount, daySeconds); });
     }
 
-    const QString week = argc > 2
-                             ? QString::fromLocal8Bit(argv[2])
-                             : QStringLiteral(MORVELIN_BENCH_DATA_DIR "/trend_history_week.db");
-    const QString sixDays = argc > 3
-                                ? QString::fromLocal8Bit(argv[3])
-                                : QStringLiteral(MORVELIN_BENCH_DATA_DIR "/trend_history_6d.db");
+    const QString week = benchFileArgument(
+        argc, argv, 2, QStringLiteral(MORVELIN_BENCH_DATA_DIR "/trend_history_week.db"));
+    const QString sixDays = benchFileArgument(
+        argc, argv, 3, QStringLiteral(MORVELIN_BENCH_DATA_DIR "/trend_history_6d.db"));
     if (!ensureWeekHistory(sixDays, sixDayPolls) || !reportSeries(sixDays, sixDayPolls, out)) {
         out << "cannot run the reports on " << sixDays << "\n";
         return 1;

@@ -233,6 +233,14 @@ void TestJobWindow::oneActOneNotice_data()
         << "read-off" << "double click" << "pushButton_COM_CheckTime" << 1 << none;
     QTest::newRow("离线读取设备数据, a click on 获取版本信息 of 程序下载")
         << "read-off" << "click" << "pb_version" << 1 << none;
+    // Reading is no act to refuse: a log or a table already at its end hands the notch on to
+    // the page behind it.
+    QTest::newRow("离线读取设备数据, a wheel notch on the empty log of 程序下载")
+        << "read-off" << "wheel" << "textBrowser" << 0 << none;
+    QTest::newRow("离线读取设备数据, a wheel notch on the label table")
+        << "read-off" << "wheel" << "tableView_label" << 0 << none;
+    QTest::newRow("Bin下载, a wheel notch on the log at its end")
+        << "download" << "wheel" << "textBrowser" << 0 << none;
     QTest::newRow("Bin下载, a wheel notch on 获取版本信息")
         << "download" << "wheel" << "pb_version" << 1 << once;
     QTest::newRow("Bin下载, Alt+F4") << "download" << "Alt+F4" << "" << 0 << none;
@@ -295,8 +303,9 @@ void TestJobWindow::oneActOneNotice()
     QStringList logNotices;
     input.step(
         [&] {
-            return act == "Alt+F4" ? m_fx.prompt->texts.contains(question)
-                                   : messages.texts.contains(refusal);
+            if (act == "Alt+F4")
+                return m_fx.prompt->texts.contains(question);
+            return said == 0 || messages.texts.contains(refusal);
         },
         [&] { settled.start(); });
     input.step([&] { return settled.elapsed() >= actSettleMs; },
