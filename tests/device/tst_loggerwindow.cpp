@@ -675,7 +675,15 @@ void TestLoggerWindow::download()
     QCOMPARE(m_ui->lineEdit_binpath->text(), m_fx.path("logger.bin"));
     QCOMPARE(m_ui->progressBar->value(), 0);
 
-    m_window->openDeviceLink();
+    // The image goes out from 程序下载, with its serial channel chosen, once its 连接 has opened
+    // the link.
+    QCOMPARE(m_ui->tabWidget->tabText(m_ui->tabWidget->indexOf(m_ui->tab_2)), "程序下载");
+    for (const QWidget *w : {static_cast<QWidget *>(m_ui->pushButton_openbinfile),
+                             static_cast<QWidget *>(m_ui->pushButton_bindownload),
+                             static_cast<QWidget *>(m_ui->pb_Connect)})
+        QVERIFY(m_ui->tab_2->isAncestorOf(w));
+    QVERIFY(m_ui->button_Serial->isChecked());
+    m_ui->pb_Connect->click();
     QVERIFY(m_window->isDeviceLinkOpen());
     QList<int> progress;
     connect(m_ui->progressBar, &QProgressBar::valueChanged, this,
