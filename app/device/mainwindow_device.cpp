@@ -328,7 +328,7 @@ void MainWindow::askToQuitDuringDeviceJob()
         return;
     m_quitQuestionOpen = true;
     m_quitQuestionJob = deviceJobName();
-    // Its result box is up: the job has done its work.
+    // Asked while the job's result box is up (from the tray): the job has done its work.
     m_quitQuestionJobEnded = m_deviceJobWorkEnded;
     // Asked without waiting for the answer: the question comes inside the job's wait, and the
     // job keeps its pace while the user reads it.
