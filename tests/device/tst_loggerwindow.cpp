@@ -693,6 +693,8 @@ void TestLoggerWindow::download()
     QCOMPARE(m_fx.prompt->pending(), 0);
     QCOMPARE(m_ui->progressBar->maximum(), imageBytes);
     QCOMPARE(progress.mid(progress.size() - 2), (QList<int>{87604, 88488}));
+    // The download counts on the bar it shares with the APP upload, not the Bin文件 row's.
+    QCOMPARE(m_ui->progressBar_2->value(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(m_sim->memory() == image, 10000);
     QCOMPARE(m_sim->requests().size(), 117);
     QCOMPARE(m_window->imageFrameCounter(), quint8(104));
