@@ -489,7 +489,15 @@ void tst_FirmwareSerial::quitStopsUpload()
     const QString said
         = QStringLiteral("APP 上传未完成（退出程序前停止），停在 %1/%2 Byte").arg(sent).arg(size);
     QCOMPARE(m_fixture.prompt->texts.last(), said);
-    QCOMPARE(logLines().last(), said);
+    // The controller's answer to the block in flight may come once the job has ended: a
+    // request that no upload asks for any more, said as such.
+    const QStringList lines = logLines();
+    const QStringList after = lines.mid(lines.lastIndexOf(said) + 1);
+    QVERIFY2(lines.contains(said) && after.size() <= 1, qPrintable(after.join(" | ")));
+    if (!after.isEmpty())
+        QVERIFY2(after.first().startsWith(
+                     QStringLiteral("控制器经串口请求 APP 数据块（索引 %1），").arg(sent / 256)),
+                 qPrintable(after.first()));
     QVERIFY(logLines().contains(QStringLiteral("正在停止“更新APP”，停止后退出程序")));
     // The start packet and one packet per block sent.
     QTRY_COMPARE_WITH_TIMEOUT(fwRequests().size(), 1 + int(sent / 256), 5000);
