@@ -632,6 +632,18 @@ private:
     // The exit during a device job: stop it, wait for it, or stay; the answer comes later.
     void askToQuitDuringDeviceJob();
     void answerQuitDuringDeviceJob(int choice);
+    // The question's words and buttons: what a stop of the job asked about does, or, once it
+    // has ended, whether to quit.
+    QString quitQuestionText() const;
+    QStringList quitQuestionButtons() const;
+    // The job asked about has done its work: an open question no longer says that it runs.
+    void quitQuestionJobEnded();
+    // The running job's result, in a box: its work is done.
+    void tellDeviceJobResult(const QString &text);
+    // Between device jobs, with the link open (the firmware page's 连接 to 断开), what comes on
+    // the line is heard: a controller that asks for firmware by itself. A job, and every wait
+    // on the link, reads the line itself; what it left unread when it ends was its own.
+    void hearIdleDeviceLink();
     void quitFromTray();
     QString readOffProgressText(int batches) const;
 
@@ -764,7 +776,14 @@ private:
     bool m_deviceJobShown = false;
     bool m_deviceStopRequested = false;
     bool m_quitAfterDeviceJob = false;
+    // The running job's result is being told: its work is done.
+    bool m_deviceJobWorkEnded = false;
+    // The quit question asked during a job: the job's name, whether it has ended since, and
+    // how to give the open question new words.
     bool m_quitQuestionOpen = false;
+    QString m_quitQuestionJob;
+    bool m_quitQuestionJobEnded = false;
+    Prompt::Reword m_rewordQuitQuestion;
     QActionGroup *m_deviceJobGate = nullptr;
     // Refuses user input that would start something inside a serial job's waits.
     JobInputGate *m_jobInputGate = nullptr;

@@ -21,8 +21,12 @@ public:
     // once the user has pressed one (the last one also for Escape or closing the box). Whatever
     // runs meanwhile goes on (a device job inside whose wait it was asked); the box keeps input
     // from the program's other windows as a modal box does.
+    // What it returns gives the open question new words and buttons, when what it asks about
+    // has changed meanwhile; answered then gets the index among the new buttons. Once the
+    // question is answered it does nothing; empty where a question cannot change.
     using Answer = std::function<void(int)>;
-    virtual void choose(QWidget *parent, const QString &title, const QString &text,
-                        const QStringList &buttons, Answer answered)
+    using Reword = std::function<void(const QString &text, const QStringList &buttons)>;
+    virtual Reword choose(QWidget *parent, const QString &title, const QString &text,
+                          const QStringList &buttons, Answer answered)
         = 0;
 };

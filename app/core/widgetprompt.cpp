@@ -2,7 +2,9 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <memory>
 
 namespace {
 
@@ -44,29 +46,45 @@ bool WidgetPrompt::question(QWidget *parent, const QString &title, const QString
            == QMessageBox::Yes;
 }
 
-void WidgetPrompt::choose(QWidget *parent, const QString &title, const QString &text,
-                          const QStringList &buttons, Answer answered)
+Prompt::Reword WidgetPrompt::choose(QWidget *parent, const QString &title, const QString &text,
+                                    const QStringList &buttons, Answer answered)
 {
     auto *box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::PlainText);
-    QList<QAbstractButton *> added;
-    for (int i = 0; i < buttons.size(); ++i) {
-        const bool last = i == buttons.size() - 1;
-        added << box->addButton(buttons.at(i),
-                                last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
-    }
-    if (!added.isEmpty())
-        box->setEscapeButton(added.last());
+    // The buttons of the moment, in order; the last one is also Escape's and the close's.
+    const auto added = std::make_shared<QList<QAbstractButton *>>();
+    const auto setButtons = [box, added](const QStringList &texts) {
+        for (QAbstractButton *b : qAsConst(*added)) {
+            box->removeButton(b);
+            b->deleteLater();
+        }
+        added->clear();
+        for (int i = 0; i < texts.size(); ++i) {
+            const bool last = i == texts.size() - 1;
+            *added << box->addButton(texts.at(i),
+                                     last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        }
+        if (!added->isEmpty())
+            box->setEscapeButton(added->last());
+    };
+    setButtons(buttons);
     QObject::connect(box, &QDialog::finished, box, [box, added, answered = std::move(answered)] {
-        const int pressed = added.indexOf(box->clickedButton());
+        const int pressed = added->indexOf(box->clickedButton());
         if (answered)
-            answered(pressed < 0 ? int(added.size()) - 1 : pressed);
+            answered(pressed < 0 ? int(added->size()) - 1 : pressed);
     });
     // Modal to the whole program as exec() makes a box, without exec()'s own event loop, which
     // would hold whatever asked until the answer came.
     box->setWindowModality(Qt::ApplicationModal);
     box->show();
+    const QPointer<QMessageBox> open(box);
+    return [open, setButtons](const QString &newText, const QStringList &newButtons) {
+        if (!open || !open->isVisible())
+            return;
+        open->setText(newText);
+        setButtons(newButtons);
+    };
 }
 
 QString WidgetFileChooser::openFileName(QWidget *parent, const QString &caption, const QString &dir,

@@ -11,8 +11,8 @@ public:
     void warning(QWidget *parent, const QString &title, const QString &text) override;
     void critical(QWidget *parent, const QString &title, const QString &text) override;
     bool question(QWidget *parent, const QString &title, const QString &text) override;
-    void choose(QWidget *parent, const QString &title, const QString &text,
-                const QStringList &buttons, Answer answered) override;
+    Reword choose(QWidget *parent, const QString &title, const QString &text,
+                  const QStringList &buttons, Answer answered) override;
 };
 
 class WidgetFileChooser : public FileChooser

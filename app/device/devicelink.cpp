@@ -193,6 +193,8 @@ bool DeviceLink::drainOutput()
 {
     if (!isOpen())
         return false;
+    // Waiting to write reads the line too.
+    const Reading reading(this);
     const qint64 waiting = m_port->bytesToWrite();
     if (waiting == 0)
         return true;
@@ -263,6 +265,16 @@ int DeviceLink::lateAnswerMs(int listenMs)
     return int(qMax<qint64>(0, afterNs / 1000000));
 }
 
+int DeviceLink::dropReceived()
+{
+    if (!isOpen())
+        return 0;
+    const QByteArray stale = m_port->readAll();
+    if (!stale.isEmpty())
+        qCDebug(lcDevice) << "dropped after the job:" << stale.toHex(' ');
+    return int(stale.size());
+}
+
 void DeviceLink::dropWaitingInput()
 {
     // What the port's buffer holds is counted for the log; what the line still holds goes too.
@@ -282,6 +294,7 @@ bool DeviceLink::sendRequest(const QByteArray &frame)
 
 bool DeviceLink::waitForBytes(int timeoutMs)
 {
+    const Reading reading(this);
     // No answer can come before the request has arrived.
     const QDeadlineTimer deadline(qMax(0, timeoutMs) + sendingMs());
     while (isOpen()) {

@@ -109,6 +109,29 @@ public:
     void farEndAnswered() { m_lineClear = QDeadlineTimer(0); }
     // Reads what arrives within timeoutMs without writing anything; empty on silence.
     QByteArray readMore(int timeoutMs);
+
+    // Marks the line as read by its holder for as long as it lives: the bytes that come
+    // meanwhile are the holder's, never the idle reader's. Every wait of the link holds one.
+    class Reading
+    {
+    public:
+        explicit Reading(DeviceLink *link)
+            : m_link(link)
+        {
+            ++m_link->m_readers;
+        }
+        ~Reading() { --m_link->m_readers; }
+        Reading(const Reading &) = delete;
+        Reading &operator=(const Reading &) = delete;
+
+    private:
+        DeviceLink *m_link;
+    };
+    // Something waits on the line or reads it now: a port signal that bytes came is its.
+    bool isBeingRead() const { return m_readers > 0; }
+    // Drops what the port has received and nobody read, with a debug line: what came during a
+    // job that the job did not take answers no one. The bytes dropped.
+    int dropReceived();
     // Drops what arrives until silenceMs pass without a byte: the answer to a request whose
     // reply is ignored, however late it comes within that bound. The bytes dropped.
     int dropUntilSilence(int silenceMs);
@@ -143,4 +166,5 @@ private:
     // When the last byte written left the line, kept when an answer clears m_lineClear.
     QDeadlineTimer m_lastWriteLeft{0};
     bool m_lost = false;
+    int m_readers = 0;
 };

@@ -157,6 +157,8 @@ int FirmwareSerialExchange::run(const QByteArray &packet, int replyWaitMs)
 {
     if (!open())
         return -1;
+    // The dialogue reads the line itself, also while idle runs the event loop.
+    const DeviceLink::Reading reading(m_link);
     QSerialPort *port = m_link->port();
     port->clearError();
     m_waitMs = replyWaitMs;

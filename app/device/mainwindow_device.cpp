@@ -68,6 +68,9 @@ public:
         }
         ++window->m_deviceOperations;
         window->m_deviceJobButton = job;
+        // The job reads the line from here: a packet begun before it is nobody's.
+        if (window->m_updateBin)
+            window->m_updateBin->forgetSerialLine();
         window->deviceJobChanged();
     }
     ~DeviceOperation()
@@ -75,6 +78,10 @@ public:
         if (!m_held)
             return;
         --m_window->m_deviceOperations;
+        // What came during the job and the job left unread (a late answer it told of already)
+        // is not heard again after it.
+        if (m_window->m_deviceLink)
+            m_window->m_deviceLink->dropReceived();
         m_window->m_serialLock.unlock();
         m_window->deviceJobChanged();
     }
@@ -187,8 +194,10 @@ void MainWindow::deviceJobChanged()
         return;
     m_deviceJobShown = running;
     m_deviceStopRequested = false;
+    m_deviceJobWorkEnded = false;
     if (running)
         return;
+    quitQuestionJobEnded();
     if (!m_quitAfterDeviceJob)
         return;
     m_quitAfterDeviceJob = false;
@@ -285,30 +294,77 @@ QString MainWindow::quitAfterJobText() const
     return tr("“%1”结束后退出程序").arg(deviceJobName());
 }
 
+QString MainWindow::quitQuestionText() const
+{
+    if (m_quitQuestionJobEnded)
+        return tr("“%1”已结束。\n确定要退出程序吗？").arg(m_quitQuestionJob);
+    // What a stop keeps or leaves undone depends on which way the job's data goes.
+    const QWidget *job = deviceJobControl();
+    if (job == ui->pushButton_COM_ReadOff || job == ui->pushButton_B_RecData)
+        return tr("“%1”正在进行。\n停止作业：已收到的数据完整保存，并告知停在何处，然后退出程序。\n"
+                  "等待：作业结束后退出程序。")
+            .arg(m_quitQuestionJob);
+    if (job == ui->pb_update || job == ui->pb_update_vexmar || job == ui->pushButton_bindownload)
+        return tr("“%1”正在进行。\n停止作业：不再发送，并告知已发送多少，然后退出程序。\n"
+                  "等待：作业结束后退出程序。")
+            .arg(m_quitQuestionJob);
+    // A command to the device (the clock, the flash, a reboot, the version) is one request.
+    return tr("“%1”正在进行。\n停止作业：已发出的命令无法收回，等它结束后退出程序。\n"
+              "等待：作业结束后退出程序。")
+        .arg(m_quitQuestionJob);
+}
+
+QStringList MainWindow::quitQuestionButtons() const
+{
+    if (m_quitQuestionJobEnded)
+        return {tr("退出"), tr("取消")};
+    return {tr("停止作业并退出"), tr("等待作业结束后退出"), tr("取消")};
+}
+
 void MainWindow::askToQuitDuringDeviceJob()
 {
     // A second close while the question is open asks nothing more: the open one answers it.
     if (m_quitQuestionOpen)
         return;
     m_quitQuestionOpen = true;
+    m_quitQuestionJob = deviceJobName();
+    // Asked while the job's result box is up (from the tray): the job has done its work.
+    m_quitQuestionJobEnded = m_deviceJobWorkEnded;
     // Asked without waiting for the answer: the question comes inside the job's wait, and the
     // job keeps its pace while the user reads it.
     const QPointer<MainWindow> window(this);
-    prompt()->choose(
-        this, tr("确认退出"),
-        tr("“%1”正在进行。\n停止作业：已收到的数据完整保存，并告知停在何处，然后退出程序。\n"
-           "等待：作业结束后退出程序。")
-            .arg(deviceJobName()),
-        {tr("停止作业并退出"), tr("等待作业结束后退出"), tr("取消")}, [window](int choice) {
-            if (window)
-                window->answerQuitDuringDeviceJob(choice);
-        });
+    m_rewordQuitQuestion = prompt()->choose(this, tr("确认退出"), quitQuestionText(),
+                                            quitQuestionButtons(), [window](int choice) {
+                                                if (window)
+                                                    window->answerQuitDuringDeviceJob(choice);
+                                            });
+}
+
+void MainWindow::quitQuestionJobEnded()
+{
+    // An open question that can change no longer says that the job runs; one that cannot
+    // keeps its buttons' meaning.
+    if (!m_quitQuestionOpen || m_quitQuestionJobEnded || !m_rewordQuitQuestion)
+        return;
+    m_quitQuestionJobEnded = true;
+    m_rewordQuitQuestion(quitQuestionText(), quitQuestionButtons());
+}
+
+void MainWindow::tellDeviceJobResult(const QString &text)
+{
+    m_deviceJobWorkEnded = true;
+    quitQuestionJobEnded();
+    prompt()->information(this, tr("提示信息"), text);
 }
 
 void MainWindow::answerQuitDuringDeviceJob(int choice)
 {
+    const bool ended = m_quitQuestionJobEnded;
     m_quitQuestionOpen = false;
-    if (choice != 0 && choice != 1) {
+    m_quitQuestionJobEnded = false;
+    m_rewordQuitQuestion = nullptr;
+    const bool quit = ended ? choice == 0 : choice == 0 || choice == 1;
+    if (!quit) {
         // Staying withdraws a quit chosen before.
         m_quitAfterDeviceJob = false;
         return;
@@ -320,10 +376,11 @@ void MainWindow::answerQuitDuringDeviceJob(int choice)
         return;
     }
     m_quitAfterDeviceJob = true;
-    if (choice == 0)
+    // A job whose result is being told has nothing left to stop.
+    if (!ended && choice == 0)
         m_deviceStopRequested = true;
     showDeviceNotice(quitAfterJobText(), -1);
-    if (choice == 0 && m_updateBin)
+    if (m_deviceStopRequested && m_updateBin)
         m_updateBin->stopUploads();
 }
 
@@ -340,6 +397,7 @@ void MainWindow::initDeviceLink()
     m_serialPort = new QSerialPort(this);
     m_serialPort->setReadBufferSize(deviceReadBufferBytes);
     m_deviceLink = std::make_unique<DeviceLink>(m_serialPort);
+    connect(m_serialPort, &QSerialPort::readyRead, this, &MainWindow::hearIdleDeviceLink);
     m_deviceLink->setLossHandler([this] { onDeviceLinkLost(); });
     m_deviceClock = [] { return QDateTime::currentDateTime(); };
     m_atLink = std::make_unique<AtLinkSequence>(
@@ -415,6 +473,8 @@ void MainWindow::openDeviceLink()
 void MainWindow::closeDeviceLink()
 {
     m_deviceLink->close();
+    if (m_updateBin)
+        m_updateBin->forgetSerialLine();
     m_deviceLinkOpen = false;
     showDeviceLinkButtons();
     // After the line went away its message stays: the job that ends now closed nothing.
@@ -425,6 +485,8 @@ void MainWindow::closeDeviceLink()
 void MainWindow::onDeviceLinkLost()
 {
     m_deviceLinkOpen = false;
+    if (m_updateBin)
+        m_updateBin->forgetSerialLine();
     m_deviceLinkLost = true;
     showDeviceLinkButtons();
     const QString text = tr("串口连接已断开：%1").arg(m_serialPort->portName());
@@ -440,6 +502,16 @@ void MainWindow::showDeviceLinkButtons()
         return;
     ui->pb_Connect->setEnabled(!m_deviceLinkOpen);
     ui->pb_Disconnect->setEnabled(m_deviceLinkOpen);
+}
+
+void MainWindow::hearIdleDeviceLink()
+{
+    if (!m_deviceLinkOpen || serialJobRunning() || !m_deviceLink || m_deviceLink->isBeingRead()
+        || !m_updateBin)
+        return;
+    const QByteArray bytes = m_serialPort->readAll();
+    if (!bytes.isEmpty())
+        m_updateBin->hearSerialLine(bytes);
 }
 
 bool MainWindow::isDeviceLinkOpen() const
@@ -508,7 +580,7 @@ void MainWindow::runLoggerCommand(const QAbstractButton *job, const QByteArray &
         text = unansweredText(deviceWaitMs(timeoutMs), listenForLateAnswer());
     if (text.isEmpty())
         text = replyText(reply);
-    prompt()->information(this, tr("提示信息"), text);
+    tellDeviceJobResult(text);
     closeDeviceLink();
 }
 
@@ -580,8 +652,7 @@ void MainWindow::startReadOff(DataLoggerProtocol::Wording wording)
         RecordReadOff::Result refused;
         refused.outcome = RecordReadOff::Outcome::FileRefused;
         refused.fileError = openError;
-        prompt()->information(this, tr("提示信息"),
-                              RecordReadOff::endText(wording, refused, QString()));
+        tellDeviceJobResult(RecordReadOff::endText(wording, refused, QString()));
         closeDeviceLink();
         return;
     }
@@ -638,7 +709,7 @@ void MainWindow::readDeviceRecords(quint32 index, DataLoggerProtocol::Wording wo
         KeepPainted painted(this);
         return readOff.run(index, projectId);
     }();
-    prompt()->information(this, tr("提示信息"), RecordReadOff::endText(wording, result, retention));
+    tellDeviceJobResult(RecordReadOff::endText(wording, result, retention));
 }
 
 void MainWindow::on_pushButton_openbinfile_clicked()
@@ -665,25 +736,23 @@ void MainWindow::on_pushButton_bindownload_clicked()
     const int size = m_imageDownload.imageSize();
     switch (r.outcome) {
     case LoggerImageDownload::Outcome::Done:
-        prompt()->information(this, tr("提示信息"), tr("下载完成"));
+        tellDeviceJobResult(tr("下载完成"));
         break;
     case LoggerImageDownload::Outcome::Failed:
-        prompt()->information(this, tr("提示信息"),
-                              tr("下载失败") + QStringLiteral(":%1").arg(r.code)
-                                  + downloadHoldsText(r, size));
+        tellDeviceJobResult(tr("下载失败") + QStringLiteral(":%1").arg(r.code)
+                            + downloadHoldsText(r, size));
         break;
     case LoggerImageDownload::Outcome::ClosingFailed:
-        prompt()->information(this, tr("提示信息"), tr("下载失败") + downloadHoldsText(r, size));
+        tellDeviceJobResult(tr("下载失败") + downloadHoldsText(r, size));
         break;
     case LoggerImageDownload::Outcome::Unreadable:
-        prompt()->information(this, tr("提示信息"), tr("下载失败") + QLatin1Char('\n') + r.error);
+        tellDeviceJobResult(tr("下载失败") + QLatin1Char('\n') + r.error);
         break;
     case LoggerImageDownload::Outcome::SizeError:
-        prompt()->information(this, tr("提示信息"), tr("文件大小错误"));
+        tellDeviceJobResult(tr("文件大小错误"));
         break;
     case LoggerImageDownload::Outcome::Halted:
-        prompt()->information(
-            this, tr("提示信息"),
+        tellDeviceJobResult(
             tr("下载已停止：已写入 %1/%2 Byte，设备未收到结束标记").arg(r.sentBytes).arg(size));
         break;
     }

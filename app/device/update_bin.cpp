@@ -55,6 +55,13 @@ Update_Bin::Update_Bin(MainWindow *mainWindow, Ui_MainWindow *ui)
     ui->progressBar->setValue(0);
     ui->progressBar_vexmar->setValue(0);
 
+    m_idleSilence.setSingleShot(true);
+    m_idleSilence.setInterval(FirmwareSerialExchange::replyMs);
+    connect(&m_idleSilence, &QTimer::timeout, this, [this] {
+        for (const QByteArray &piece : m_idleFramer.takeRest())
+            hearSerialPacket(piece);
+    });
+
     for (FirmwareUpload *upload : {&m_appUpload, &m_osUpload}) {
         QTimer *wait = requestWait(*upload);
         wait->setSingleShot(true);
@@ -234,6 +241,37 @@ int Update_Bin::runSerialExchange(const QByteArray &packet, int replyWaitMs)
         = exchange.lineFailed() || (!exchange.writeFailed() && !mainWindow->deviceLink()->isOpen());
     m_serialEndWaitMs = exchange.waitMs();
     return result;
+}
+
+void Update_Bin::hearSerialLine(const QByteArray &bytes)
+{
+    for (const QByteArray &packet : m_idleFramer.feed(bytes))
+        hearSerialPacket(packet);
+    if (m_idleFramer.hasRest())
+        m_idleSilence.start();
+    else
+        m_idleSilence.stop();
+}
+
+void Update_Bin::forgetSerialLine()
+{
+    m_idleSilence.stop();
+    const QList<QByteArray> begun = m_idleFramer.takeRest();
+    for (const QByteArray &piece : begun)
+        qCDebug(lcDevice) << "serial link: dropped a packet begun before a job:"
+                          << piece.toHex(' ');
+}
+
+void Update_Bin::hearSerialPacket(const QByteArray &packet)
+{
+    // No upload runs on the serial link outside an exchange: a request here gets nothing.
+    const FwReply reply = FwReply::recognise(packet);
+    if (reply.kind == FwReply::AppBlockRequest)
+        answerRequest(m_appUpload, reply.requestIndex, Channel::Serial);
+    else if (reply.kind == FwReply::OsBlockRequest)
+        answerRequest(m_osUpload, reply.requestIndex, Channel::Serial);
+    else
+        qCDebug(lcDevice) << "serial link, no exchange under way: dropped" << packet.toHex(' ');
 }
 
 void Update_Bin::publish(const QByteArray &packet)

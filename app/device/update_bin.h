@@ -2,6 +2,7 @@
 
 #include "brokersettings.h"
 #include "firmwareupload.h"
+#include "fwpacket.h"
 #include "qmqtt/qmqtt_client.h"
 
 #include <QMainWindow>
@@ -52,6 +53,13 @@ public:
 
     // With the serial link not open: says so, naming the page's connect button, and is true.
     bool refuseClosedSerialLink();
+
+    // Bytes the serial link brought while no exchange ran: a block request among them is one
+    // that no upload asked for, said once a burst and sent nothing; anything else is dropped.
+    // A packet still unfinished when the line falls silent is judged as it stands.
+    void hearSerialLine(const QByteArray &bytes);
+    // A job reads the line from here on, or the link closed: a packet begun is dropped.
+    void forgetSerialLine();
 
     // The page's fields a language switch would reset, and putting them back.
     QStringList keptFieldTexts() const;
@@ -104,6 +112,7 @@ private:
     // The start packet of an upload now begun on channel, or empty when it is refused.
     QByteArray beginUpload(FirmwareUpload &upload, Channel channel);
     void answerRequest(FirmwareUpload &upload, int requestIndex, Channel channel);
+    void hearSerialPacket(const QByteArray &packet);
     // The log line of a burst of requests that no upload of the user's asked for: what came,
     // that nothing was sent, and what to press.
     QString unaskedText(const FirmwareUpload &upload, int requestIndex, Channel channel) const;
@@ -136,5 +145,9 @@ private:
     bool m_serialLineLost = false;
     // The wait the last serial dialogue ended on, for the packet written last (ms).
     int m_serialEndWaitMs = 0;
+    // What the serial link brings between exchanges, cut into packets; a piece left unfinished
+    // is judged once the line has been silent for as long as a request may take.
+    FwStreamFramer m_idleFramer;
+    QTimer m_idleSilence;
     OtaClientId m_clientId;
 };

@@ -1345,6 +1345,28 @@
 等待：作业结束后退出程序。</translation>
     </message>
     <message>
+        <source>“%1”正在进行。
+停止作业：不再发送，并告知已发送多少，然后退出程序。
+等待：作业结束后退出程序。</source>
+        <translation>“%1”正在进行。
+停止作业：不再发送，并告知已发送多少，然后退出程序。
+等待：作业结束后退出程序。</translation>
+    </message>
+    <message>
+        <source>“%1”正在进行。
+停止作业：已发出的命令无法收回，等它结束后退出程序。
+等待：作业结束后退出程序。</source>
+        <translation>“%1”正在进行。
+停止作业：已发出的命令无法收回，等它结束后退出程序。
+等待：作业结束后退出程序。</translation>
+    </message>
+    <message>
+        <source>“%1”已结束。
+确定要退出程序吗？</source>
+        <translation>“%1”已结束。
+确定要退出程序吗？</translation>
+    </message>
+    <message>
         <source>停止作业并退出</source>
         <translation>停止作业并退出</translation>
     </message>

@@ -1345,6 +1345,28 @@ Stop the job: what has been received is kept whole and you are told where it sto
 Wait: the program quits once the job has ended.</translation>
     </message>
     <message>
+        <source>“%1”正在进行。
+停止作业：不再发送，并告知已发送多少，然后退出程序。
+等待：作业结束后退出程序。</source>
+        <translation>“%1” is running.
+Stop the job: nothing more is sent and you are told how much was sent, then the program quits.
+Wait: the program quits once the job has ended.</translation>
+    </message>
+    <message>
+        <source>“%1”正在进行。
+停止作业：已发出的命令无法收回，等它结束后退出程序。
+等待：作业结束后退出程序。</source>
+        <translation>“%1” is running.
+Stop the job: a command already sent cannot be taken back; the program quits once it has ended.
+Wait: the program quits once the job has ended.</translation>
+    </message>
+    <message>
+        <source>“%1”已结束。
+确定要退出程序吗？</source>
+        <translation>“%1” has ended.
+Are you sure you want to exit the program?</translation>
+    </message>
+    <message>
         <source>停止作业并退出</source>
         <translation>Stop the job and quit</translation>
     </message>

@@ -55,13 +55,14 @@ public:
     {
         return unexpected("question", title + ": " + text);
     }
-    void choose(QWidget *, const QString &title, const QString &text,
-                const QStringList &buttons, Answer answered) override
+    Reword choose(QWidget *, const QString &title, const QString &text,
+                  const QStringList &buttons, Answer answered) override
     {
         unexpected("choice", title + ": " + text);
         // Closed, from the event loop: the last button.
         const int last = int(buttons.size()) - 1;
         QTimer::singleShot(0, [answered = std::move(answered), last] { answered(last); });
+        return {};
     }
     QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
     {

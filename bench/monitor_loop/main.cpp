@@ -54,13 +54,14 @@ public:
         print(title, text);
         return false;
     }
-    void choose(QWidget *, const QString &title, const QString &text,
-                const QStringList &buttons, Answer answered) override
+    Reword choose(QWidget *, const QString &title, const QString &text,
+                  const QStringList &buttons, Answer answered) override
     {
         print(title, text);
         // Closed, from the event loop: the last button.
         const int last = int(buttons.size()) - 1;
         QTimer::singleShot(0, [answered = std::move(answered), last] { answered(last); });
+        return {};
     }
     int boxes = 0;
 

@@ -43,8 +43,12 @@ public:
     {
         m_expected << Box{kind, title, start, false, true, -1, {}, 0};
     }
-    // Every text shown, in order.
+    // Every text shown, in order; a question's new words too.
     QStringList texts;
+    // The new words and buttons of open questions, in order, as "text {button|button}".
+    QStringList rewords;
+    // Told of every box as it comes, before it is answered: its kind and text.
+    std::function<void(const QString &kind, const QString &text)> onShown;
     // Descriptions of boxes that came unexpected or differed from the expectation.
     QStringList unexpected;
     int pending() const { return m_expected.size(); }
@@ -72,22 +76,31 @@ public:
     // Recorded as it is asked; answered as a user does: from the event loop, after whatever
     // asked has gone on, once the expected reading time has passed; or shown to questions, when
     // set.
-    void choose(QWidget *parent, const QString &title, const QString &text,
-                const QStringList &buttons, Answer answered) override
+    // A question given new words is recorded in texts and rewords; the answer expected is then
+    // the index among its new buttons.
+    Reword choose(QWidget *parent, const QString &title, const QString &text,
+                  const QStringList &buttons, Answer answered) override
     {
         const Box box = take(QStringLiteral("choice"), title, text, buttons);
+        Reword shown;
         if (questions) {
-            questions->choose(parent, title, text, buttons, std::move(answered));
-            return;
+            shown = questions->choose(parent, title, text, buttons, std::move(answered));
+        } else {
+            // An unexpected box is closed, which gives its last button.
+            const int choice = box.kind == QLatin1String("choice") && box.choice >= 0
+                                   ? box.choice
+                                   : int(buttons.size()) - 1;
+            QTimer::singleShot(box.readMs, [answered = std::move(answered), choice] {
+                if (answered)
+                    answered(choice);
+            });
         }
-        // An unexpected box is closed, which gives its last button.
-        const int choice = box.kind == QLatin1String("choice") && box.choice >= 0
-                               ? box.choice
-                               : int(buttons.size()) - 1;
-        QTimer::singleShot(box.readMs, [answered = std::move(answered), choice] {
-            if (answered)
-                answered(choice);
-        });
+        return [this, shown](const QString &newText, const QStringList &newButtons) {
+            texts << newText;
+            rewords << newText + " {" + newButtons.join('|') + "}";
+            if (shown)
+                shown(newText, newButtons);
+        };
     }
 
 private:
@@ -96,6 +109,8 @@ private:
     {
         ++shown;
         texts << text;
+        if (onShown)
+            onShown(kind, text);
         const QString seen = kind + " [" + title + "] " + text
                              + (buttons.isEmpty() ? QString() : " {" + buttons.join('|') + "}");
         if (m_expected.isEmpty()) {

@@ -18,7 +18,7 @@ morvelin_add_test(tst_firmwareserial SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_firmw
     ${CMAKE_CURRENT_LIST_DIR}/loggersimprocess.h ${CMAKE_CURRENT_LIST_DIR}/firmwaretesting.h
     ${CMAKE_CURRENT_LIST_DIR}/pausedinput.h ${CMAKE_CURRENT_LIST_DIR}/imageswap.h
     ${CMAKE_CURRENT_LIST_DIR}/heldwindow.h
-    ${CMAKE_SOURCE_DIR}/tests/common/threadclock.h
+    ${CMAKE_SOURCE_DIR}/tests/common/threadclock.h ${CMAKE_SOURCE_DIR}/tests/core/mosquittobroker.h
     LIBS morvelin_window TIMEOUT 600 ENV ${job_timing_env})
 target_include_directories(tst_firmwareserial PRIVATE ${CMAKE_SOURCE_DIR}/tests/core
     ${CMAKE_SOURCE_DIR}/tests/common ${CMAKE_BINARY_DIR}/app/morvelin_window_autogen/include)

@@ -8,6 +8,9 @@
 class FwCtrlSimProcess : public PtySimProcess
 {
 public:
+    // Options beside the faults, from the next start on (the asking of --ask and its kin).
+    void setOptions(const QStringList &options) { m_options = options; }
+
     // A pty pair, the simulator on its second end; faults as its --fault options take them.
     bool start(const QStringList &faults = {}, int timeoutMs = 10000)
     {
@@ -30,6 +33,8 @@ public:
     QStringList packets() const { return lines().filter(QRegularExpression("^\\d+ fw ")); }
     // "reply <n> <hex>" per reply, once it has been written.
     QStringList replies() const { return lines().filter(QRegularExpression("^reply ")); }
+    // "asked <hex>" per request sent without being asked, once it has been written.
+    QStringList asked() const { return lines().filter(QRegularExpression("^asked ")); }
     QByteArray firmware() const { return fileBytes(path(QStringLiteral("fw.bin"))); }
 
 private:
@@ -39,7 +44,8 @@ private:
                          QStringLiteral("--fw-dump"), path(QStringLiteral("fw.bin"))};
         for (const QString &fault : faults)
             args << QStringLiteral("--fault") << fault;
-        return args;
+        return args + m_options;
     }
+    QStringList m_options;
     QStringList lines() const { return logFileLines(path(QStringLiteral("packets.log"))); }
 };

@@ -13,15 +13,30 @@
 // The title of the device pages' boxes.
 const QString tips = QStringLiteral("提示信息");
 
+// Which way a job's data goes, which decides what stopping it does.
+enum class JobData { Received, Sent, Command };
+
 // The quit question during the job named job, and its buttons.
-inline QString quitQuestion(const QString &job)
+inline QString quitQuestion(const QString &job, JobData data)
 {
-    return QStringLiteral("“%1”正在进行。\n停止作业：已收到的数据完整保存，并告知停在何处，"
-                          "然后退出程序。\n等待：作业结束后退出程序。")
-        .arg(job);
+    const QString stop = data == JobData::Received
+                             ? QStringLiteral("已收到的数据完整保存，并告知停在何处，然后退出程序")
+                         : data == JobData::Sent
+                             ? QStringLiteral("不再发送，并告知已发送多少，然后退出程序")
+                             : QStringLiteral("已发出的命令无法收回，等它结束后退出程序");
+    return QStringLiteral("“%1”正在进行。\n停止作业：%2。\n等待：作业结束后退出程序。")
+        .arg(job, stop);
 }
 
 const QStringList quitButtons{"停止作业并退出", "等待作业结束后退出", "取消"};
+
+// The same question once the job it asks about has ended, and its buttons.
+inline QString quitQuestionEnded(const QString &job)
+{
+    return QStringLiteral("“%1”已结束。\n确定要退出程序吗？").arg(job);
+}
+
+const QStringList quitButtonsEnded{"退出", "取消"};
 
 // Every status-bar message with the milliseconds it came at.
 class MessageLog : public QObject

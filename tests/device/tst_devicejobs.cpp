@@ -82,6 +82,8 @@ private slots:
     void quitNamesJobInCurrentLanguage_data();
     void quitNamesJobInCurrentLanguage();
     void quitStopsDownload();
+    void quitDuringCommand_data();
+    void quitDuringCommand();
     void busyRefusalReadable();
 
 private:
@@ -545,7 +547,9 @@ void TestDeviceJobs::everyControlRefusedDuringJob()
     input.start();
     if (readOff)
         expectReadOff(QString());
-    m_fx.prompt->expectChoice("确认退出", quitQuestion(job->text()), quitButtons, 0);
+    m_fx.prompt->expectChoice(
+        "确认退出", quitQuestion(job->text(), readOff ? JobData::Received : JobData::Sent),
+        quitButtons, 0);
     m_fx.prompt->expectStartingWith("information", tips,
                                     readOff ? "离线数据导入已停止：" : "下载已停止：已写入 ");
     job->click();
@@ -724,7 +728,8 @@ void TestDeviceJobs::quitDuringReadOff()
     }
     input.start();
     m_fx.prompt->expect("question", "读取数据", "读取数据请等待", true);
-    m_fx.prompt->expectChoice("确认退出", quitQuestion(readOffJob), quitButtons, choice, readMs);
+    m_fx.prompt->expectChoice("确认退出", quitQuestion(readOffJob, JobData::Received), quitButtons,
+                              choice, readMs);
     if (choice == 0)
         m_fx.prompt->expectStartingWith("information", tips, "离线数据导入已停止：");
     else
@@ -819,7 +824,8 @@ void TestDeviceJobs::quitNamesJobInCurrentLanguage()
     } else {
         quit(begun);
         english([] { return true; });
-        m_fx.prompt->expectChoice("确认退出", quitQuestion(readOffJob), quitButtons, 1);
+        m_fx.prompt->expectChoice("确认退出", quitQuestion(readOffJob, JobData::Received),
+                                  quitButtons, 1);
     }
     m_fx.prompt->expect("information", "Information",
                         QStringLiteral("Offline data imported; %1 batches (%2 values) imported")
@@ -845,6 +851,37 @@ void TestDeviceJobs::quitNamesJobInCurrentLanguage()
         QVERIFY2(text.contains(waitingEnglish), qPrintable(text));
 }
 
+void TestDeviceJobs::quitDuringCommand_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::newRow("stop") << 0;
+    QTest::newRow("wait") << 1;
+}
+
+// 退出 while the flash is being cleared: the question says that a command sent cannot be taken
+// back; stopped or waited for, the command ends with the device's answer, which is told, and the
+// program quits.
+void TestDeviceJobs::quitDuringCommand()
+{
+    QFETCH(int, choice);
+    createWindow("0");
+    // The device answers the clearing after 3 s, well within its wait.
+    startSim({"--fault", "late=3000@1"});
+    PausedInput input;
+    input.menuEntry([this] { return m_sim->requests().size() == 1; }, m_ui->menubar,
+                    m_ui->menu_file, m_ui->action_closeAPP);
+    input.start();
+    m_fx.prompt->expectChoice(
+        "确认退出", quitQuestion(m_ui->pushButton_COM_ClearFlashData->text(), JobData::Command),
+        quitButtons, choice);
+    m_fx.prompt->expect("information", tips, "清除成功");
+    m_ui->pushButton_COM_ClearFlashData->click();
+    QVERIFY(input.done());
+    QCOMPARE(m_fx.prompt->pending(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fx.quits, 1, 10000);
+    QCOMPARE(m_sim->requests(), QStringList("1 clearflash 07010200000000"));
+}
+
 // A download stopped by 退出 ends before its finish mark, says how far it came, and the program
 // quits; the device hears neither the finish mark nor a closing command.
 void TestDeviceJobs::quitStopsDownload()
@@ -859,7 +896,8 @@ void TestDeviceJobs::quitStopsDownload()
     input.menuEntry([this] { return m_ui->progressBar->value() >= 20000; }, m_ui->menubar,
                     m_ui->menu_file, m_ui->action_closeAPP);
     input.start();
-    m_fx.prompt->expectChoice("确认退出", quitQuestion(m_ui->pushButton_bindownload->text()),
+    m_fx.prompt->expectChoice("确认退出",
+                              quitQuestion(m_ui->pushButton_bindownload->text(), JobData::Sent),
                               quitButtons, 0);
     m_fx.prompt->expectStartingWith("information", tips, "下载已停止：已写入 ");
     m_ui->pushButton_bindownload->click();

@@ -13,6 +13,7 @@
 #include "imageswap.h"
 #include "loggersimprocess.h"
 #include "mainwindow.h"
+#include "mosquittobroker.h"
 #include "threadclock.h"
 #include "ui_mainwindow.h"
 #include "update_bin.h"
@@ -104,6 +105,8 @@ private slots:
     void lockRefusal();
     void linkNotConnected_data();
     void linkNotConnected();
+    void controllerAsksByItself_data();
+    void controllerAsksByItself();
 
 private:
     // The device simulator with these faults, and the window with its link string on the pty.
@@ -128,6 +131,7 @@ private:
 
     LoggerSimProcess m_sim;
     FwCtrlSimProcess m_controller;
+    MosquittoBroker m_broker;
     bool m_onController = false;
     WindowFixture m_fixture;
     MainWindow *m_window = nullptr;
@@ -146,6 +150,7 @@ void tst_FirmwareSerial::cleanup()
     m_fixture.tearDown();
     m_sim.stop();
     m_controller.stop();
+    m_controller.setOptions({});
 }
 
 bool tst_FirmwareSerial::start(const QStringList &faults)
@@ -463,7 +468,7 @@ void tst_FirmwareSerial::quitStopsUpload()
     m_ui->filepath->setText(path);
     m_fixture.prompt->expectChoice(
         "确认退出",
-        "“更新APP”正在进行。\n停止作业：已收到的数据完整保存，并告知停在何处，然后退出程序。\n"
+        "“更新APP”正在进行。\n停止作业：不再发送，并告知已发送多少，然后退出程序。\n"
         "等待：作业结束后退出程序。",
         {"停止作业并退出", "等待作业结束后退出", "取消"}, 0);
     m_fixture.prompt->expectStartingWith("information", "提示信息",
@@ -484,7 +489,15 @@ void tst_FirmwareSerial::quitStopsUpload()
     const QString said
         = QStringLiteral("APP 上传未完成（退出程序前停止），停在 %1/%2 Byte").arg(sent).arg(size);
     QCOMPARE(m_fixture.prompt->texts.last(), said);
-    QCOMPARE(logLines().last(), said);
+    // The controller's answer to the block in flight may come once the job has ended: a
+    // request that no upload asks for any more, said as such.
+    const QStringList lines = logLines();
+    const QStringList after = lines.mid(lines.lastIndexOf(said) + 1);
+    QVERIFY2(lines.contains(said) && after.size() <= 1, qPrintable(after.join(" | ")));
+    if (!after.isEmpty())
+        QVERIFY2(after.first().startsWith(
+                     QStringLiteral("控制器经串口请求 APP 数据块（索引 %1），").arg(sent / 256)),
+                 qPrintable(after.first()));
     QVERIFY(logLines().contains(QStringLiteral("正在停止“更新APP”，停止后退出程序")));
     // The start packet and one packet per block sent.
     QTRY_COMPARE_WITH_TIMEOUT(fwRequests().size(), 1 + int(sent / 256), 5000);
@@ -602,6 +615,105 @@ void tst_FirmwareSerial::linkNotConnected()
     QVERIFY(fwRequests().isEmpty());
     m_window->findChild<QPushButton *>(button)->click();
     QTRY_VERIFY_WITH_TIMEOUT(!fwRequests().isEmpty(), 5000);
+}
+
+void tst_FirmwareSerial::controllerAsksByItself_data()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::newRow("串口通信: whole, in two pieces, behind a loader's line, two in one write")
+        << true;
+    QTest::newRow("MQTT通信") << false;
+}
+
+// A controller rebooted into its loader asks for APP and OS blocks by itself, in bursts, while
+// the page is connected and idle: it is sent nothing, and the log says so once a burst and
+// image, naming what to press; after a silence longer than the page's burst gap the next burst
+// is said again. Nothing it sent becomes the answer of a later packet: the version comes back
+// as it is, and the user's own upload runs whole.
+void tst_FirmwareSerial::controllerAsksByItself()
+{
+    QFETCH(bool, serial);
+    const int burst = 13;
+    // Past the page's own gap, with room for a busy machine.
+    const int pauseMs = int(RequestBurst::gapMs) + 5000;
+    const QString bursts = QStringLiteral("%1x150").arg(burst);
+    QStringList asking{"--ask",       "81:0",
+                       "--ask",       "84:7",
+                       "--ask",       "82:0",
+                       "--ask",       "83:7",
+                       "--ask-burst", bursts,
+                       "--ask-burst", bursts,
+                       "--ask-pause", QString::number(pauseMs),
+                       "--ask-after", "500"};
+    if (serial) {
+        m_controller.setOptions(asking << "--ask-pieces");
+        QVERIFY(startController());
+        m_ui->pb_Connect->click();
+        QVERIFY(m_window->isDeviceLinkOpen());
+    } else {
+        if (MosquittoBroker::executable().isEmpty())
+            QSKIP("mosquitto broker not installed (scripts/setup.sh installs it)");
+        QVERIFY(m_broker.start());
+        QFile config(m_fixture.path("config.ini"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("[mqtt]\nhostname=127.0.0.1\nport=%1\nkeepalive=30\n")
+                         .arg(m_broker.port())
+                         .toUtf8());
+        config.close();
+        m_window = m_fixture.create();
+        m_ui = m_window->form();
+        m_ui->button_MQTT->click();
+        m_ui->devesn->setText("loader1");
+        m_ui->pb_Connect->click();
+        QTRY_VERIFY_WITH_TIMEOUT(logLines().contains("subscribed kxota/up/v1/loader1"), 20000);
+        m_onController = true;
+        m_controller.setOptions(asking);
+        QVERIFY(m_controller.startOnBroker(m_broker.port(), "loader1"));
+    }
+    const QString channel = serial ? QStringLiteral("串口") : QStringLiteral("MQTT");
+    const auto said = [this, &channel](const QString &image) {
+        return logLines()
+            .filter(QRegularExpression("^控制器经" + channel + "请求 " + image + " 数据块"))
+            .size();
+    };
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_controller.asked().size(), burst, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(said("APP") == 1 && said("Vexmar") == 1, 10000);
+    QVERIFY(logLines().contains(
+        "控制器经" + channel + "请求 APP 数据块（索引 0），但" + channel
+        + "上没有正在进行的 APP 上传，未作应答。要上传，请点击“打开APP文件”选择文件，再点击"
+          "“更新APP”；间隔不超过 15 秒的后续请求不再记录"));
+    // The page's gap passes with the controller silent: every request of the burst was heard
+    // by then, each image's said once.
+    const FirmwareUpload &app = m_window->updateBin()->appUpload();
+    QTRY_VERIFY_WITH_TIMEOUT(!app.unaskedRequests().isOpen(RequestBurst::clockMs()),
+                             int(RequestBurst::gapMs) + 10000);
+    QCOMPARE(said("APP"), 1);
+    QCOMPARE(said("Vexmar"), 1);
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_controller.asked().size(), 2 * burst, pauseMs + 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(said("APP") == 2 && said("Vexmar") == 2, 10000);
+    QVERIFY(m_controller.packets().isEmpty());
+    // The loader's own line is no FW packet: dropped between exchanges, not shown.
+    QVERIFY(logLines().filter(QStringLiteral("loader ready")).isEmpty());
+
+    m_ui->pb_version->click();
+    QTRY_COMPARE_WITH_TIMEOUT(logLines().last(), QStringLiteral("fwctrlsim 1.0"), 10000);
+
+    const QByteArray bytes = imageBytes(102400);
+    const QString path = m_fixture.path("image.bin");
+    QVERIFY(writeImage(path, bytes));
+    m_ui->filepath->setText(path);
+    m_ui->pb_update->click();
+    QTRY_COMPARE_WITH_TIMEOUT(logLines().last(), QStringLiteral("APP 下载完成"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(firmware(), bytes, 10000);
+    // The version request, the start packet and one packet per block, nothing else.
+    const QStringList packets = m_controller.packets();
+    QCOMPARE(packets.size(), 2 + 400);
+    QVERIFY(packets.first().endsWith(QByteArray("465708afe3")));
+    QCOMPARE(logLines().filter(QStringLiteral("APP process:")).size(), 400);
+    QCOMPARE(said("APP"), 2);
+    QCOMPARE(said("Vexmar"), 2);
 }
 
 QTEST_MAIN(tst_FirmwareSerial)

@@ -913,7 +913,7 @@ void tst_FirmwareWindow::quitDuringUpload()
     m_ui->filepath->setText(path);
     m_fixture.prompt->expectChoice(
         "确认退出",
-        "“更新APP”正在进行。\n停止作业：已收到的数据完整保存，并告知停在何处，然后退出程序。\n"
+        "“更新APP”正在进行。\n停止作业：不再发送，并告知已发送多少，然后退出程序。\n"
         "等待：作业结束后退出程序。",
         {"停止作业并退出", "等待作业结束后退出", "取消"}, choice);
     if (choice == 0)

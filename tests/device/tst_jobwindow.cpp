@@ -20,12 +20,12 @@
 
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <QTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTextEdit>
+#include <QTimer>
 
 using XSession::clickAt;
 using XSession::xdo;
@@ -44,6 +44,8 @@ constexpr int paceBeforeMs = 2000;
 // The quarter megabyte of APP image of the serial upload.
 constexpr int uploadBytes = 256 * 1024;
 
+// An APP image whose upload ends while the question is open.
+constexpr int shortUploadBytes = 102400;
 // Batches of the read-offs: one that outlasts the question, one that ends while it is open.
 constexpr int longBatches = 700;
 constexpr int shortBatches = 200;
@@ -104,7 +106,8 @@ private:
     void startSim(const QStringList &options);
     // Ready for a job: the simulator, the page shown, the image and the link where the job
     // needs them; the button that runs it.
-    QPushButton *prepareJob(const QString &job, const QStringList &simOptions);
+    QPushButton *prepareJob(const QString &job, const QStringList &simOptions,
+                            int imageBytes = uploadBytes);
     // How far the job has come: the read-off's batches, the download's or upload's bytes.
     int progress(const QString &job) const;
     // The lines equal to text in the log of each page that keeps one, as "page count".
@@ -167,7 +170,8 @@ void TestJobWindow::startSim(const QStringList &options)
     m_window->linkDialog()->linkParameter(m_sim->portName() + ",115200,8,1,N");
 }
 
-QPushButton *TestJobWindow::prepareJob(const QString &job, const QStringList &simOptions)
+QPushButton *TestJobWindow::prepareJob(const QString &job, const QStringList &simOptions,
+                                       int imageBytes)
 {
     startSim(simOptions);
     if (job == "read-off") {
@@ -177,7 +181,7 @@ QPushButton *TestJobWindow::prepareJob(const QString &job, const QStringList &si
     m_ui->tabWidget->setCurrentWidget(m_ui->tab_2);
     const bool upload = job == "upload";
     const QString path = m_fx.path("image.bin");
-    if (!writeTestImage(path, upload ? uploadBytes : loggerImageBytes))
+    if (!writeTestImage(path, upload ? imageBytes : loggerImageBytes))
         return nullptr;
     if (upload) {
         m_ui->filepath->setText(path);
@@ -269,8 +273,10 @@ void TestJobWindow::oneActOneNotice()
     QVERIFY(jobButton);
     QWidget *target = control.isEmpty() ? nullptr : m_window->findChild<QWidget *>(control);
     QVERIFY(control.isEmpty() || target);
-    const QString refusal = QStringLiteral("“%1”正在进行，请等它结束后再操作").arg(jobButton->text());
-    const QString question = quitQuestion(jobButton->text());
+    const QString refusal
+        = QStringLiteral("“%1”正在进行，请等它结束后再操作").arg(jobButton->text());
+    const QString question
+        = quitQuestion(jobButton->text(), readOff ? JobData::Received : JobData::Sent);
 
     MessageLog messages(m_window->statusBar());
     PausedInput input;
@@ -333,7 +339,8 @@ void TestJobWindow::quitQuestionLeavesJobAtPace_data()
     QTest::addColumn<QString>("job");
     // How the question is asked: the window manager's close, or 文件 → 退出.
     QTest::addColumn<bool>("closed");
-    // The button pressed: 停止作业并退出, 等待作业结束后退出 or 取消.
+    // The button pressed: 停止作业并退出, 等待作业结束后退出 or 取消; once the job has ended,
+    // 退出 or 取消.
     QTest::addColumn<int>("answer");
     // Whether the job ends while the question is open.
     QTest::addColumn<bool>("endsFirst");
@@ -346,18 +353,20 @@ void TestJobWindow::quitQuestionLeavesJobAtPace_data()
     QTest::newRow("更新APP, Alt+F4, stop") << "upload" << true << 0 << false;
     QTest::newRow("更新APP, 文件 → 退出, wait") << "upload" << false << 1 << false;
     QTest::newRow("更新APP, Alt+F4, cancel") << "upload" << true << 2 << false;
-    QTest::newRow("离线读取设备数据 ended first, stop") << "read-off" << true << 0 << true;
-    QTest::newRow("离线读取设备数据 ended first, wait") << "read-off" << false << 1 << true;
-    QTest::newRow("离线读取设备数据 ended first, cancel") << "read-off" << true << 2 << true;
+    QTest::newRow("离线读取设备数据 ended first, 退出") << "read-off" << true << 0 << true;
+    QTest::newRow("离线读取设备数据 ended first, 取消") << "read-off" << false << 1 << true;
+    QTest::newRow("更新APP ended first, 退出") << "upload" << false << 0 << true;
 }
 
 // During a job on the serial link the quit question is the program's real box, asked through
-// the window manager's close or the menu: while it is open the job keeps its pace (its progress
-// over the ten seconds the user reads the question, beside its pace before), a click on the
-// window behind it starts nothing, and a second close asks nothing more. Then a click on one
-// of its buttons: a stop ends the job where it is, says so and quits; a wait lets the job end,
-// then quits; 取消 lets it end and stays. A job that ended while the question was open leaves
-// nothing to stop or to wait for: the first two quit at once.
+// the window manager's close or the menu, in words that say what a stop does to that job: a
+// read-off keeps what it received, an upload or a download stops sending. While it is open the
+// job keeps its pace (its progress over the ten seconds the user reads the question, beside its
+// pace before), a click on the window behind it starts nothing, and a second close asks nothing
+// more. Then a click on one of its buttons: a stop ends the job where it is, says so and quits;
+// a wait lets the job end, then quits; 取消 lets it end and stays. A job that ends while the
+// question is open leaves nothing to stop or to wait for: the question says it has ended (under
+// the read-off's result box as soon as that box comes), and asks whether to quit.
 void TestJobWindow::quitQuestionLeavesJobAtPace()
 {
     QFETCH(QString, job);
@@ -370,21 +379,39 @@ void TestJobWindow::quitQuestionLeavesJobAtPace()
     const bool readOff = job == "read-off";
     const bool upload = job == "upload";
     const int batches = endsFirst ? shortBatches : longBatches;
-    // Each job about 20 s long, the read-off that ends first about 5 s.
-    QPushButton *jobButton = prepareJob(
-        job, readOff  ? QStringList{"--batches", QString::number(batches), "--values",
-                                   QString::number(valuesPerBatch), "--line-rate", "115200"}
-             : upload ? QStringList{"--line-rate", "115200"}
-                      : QStringList{"--line-rate", "38400"});
+    const int imageBytes = endsFirst ? shortUploadBytes : uploadBytes;
+    // Each job about 20 s long, the read-off that ends first about 5 s, the upload about 9 s.
+    QPushButton *jobButton
+        = prepareJob(job,
+                     readOff  ? QStringList{"--batches", QString::number(batches), "--values",
+                                           QString::number(valuesPerBatch), "--line-rate", "115200"}
+                     : upload ? QStringList{"--line-rate", "115200"}
+                              : QStringList{"--line-rate", "38400"},
+                     imageBytes);
     QVERIFY(jobButton);
-    const int whole = readOff ? batches : upload ? uploadBytes : loggerImageBytes;
+    const int whole = readOff ? batches : upload ? imageBytes : loggerImageBytes;
     const QString jobName = jobButton->text();
-    const QString question = quitQuestion(jobName);
+    const QString question = quitQuestion(jobName, readOff ? JobData::Received : JobData::Sent);
     const QString title = QStringLiteral("确认退出");
     // What a click on the window behind the question would start if it got through: the
     // clock's setting, the version's query.
-    QWidget *behind = readOff ? static_cast<QWidget *>(m_ui->pushButton_COM_CheckTime)
-                              : m_ui->pb_version;
+    QWidget *behind
+        = readOff ? static_cast<QWidget *>(m_ui->pushButton_COM_CheckTime) : m_ui->pb_version;
+    // What the question on the screen reads, with its buttons.
+    const auto shownQuestion = [&title] {
+        QMessageBox *box = boxesTitled(title).value(0);
+        if (!box)
+            return QStringLiteral("(none)");
+        QStringList buttons;
+        for (QAbstractButton *b : box->buttons())
+            buttons << b->text();
+        std::sort(buttons.begin(), buttons.end());
+        return box->text() + " {" + buttons.join('|') + "}";
+    };
+    const auto expectedQuestion = [](const QString &text, QStringList buttons) {
+        std::sort(buttons.begin(), buttons.end());
+        return text + " {" + buttons.join('|') + "}";
+    };
 
     MessageLog messages(m_window->statusBar());
     PausedInput input;
@@ -395,6 +422,7 @@ void TestJobWindow::quitQuestionLeavesJobAtPace()
     qint64 openMs = 0;
     int boxesAfterSecondClose = -1;
     bool runningAtAnswer = false;
+    QString asked;
     input.step([&] { return progress(job) > 0; },
                [&] {
                    before[0] = progress(job);
@@ -425,6 +453,7 @@ void TestJobWindow::quitQuestionLeavesJobAtPace()
                [&] {
                    open[0] = progress(job);
                    clock.start();
+                   asked = shownQuestion();
                    // Closed again while the question is open, from the window and the menu, as
                    // the event loop delivers a close.
                    QTimer::singleShot(0, m_window, [this] { m_window->close(); });
@@ -454,6 +483,12 @@ void TestJobWindow::quitQuestionLeavesJobAtPace()
                            clickAt(centreOf(b), 1);
                    });
     }
+    // The question as it reads when the job's result box comes on top of it.
+    QString underResult;
+    m_fx.prompt->onShown = [&](const QString &kind, const QString &) {
+        if (kind == QLatin1String("information"))
+            underResult = shownQuestion();
+    };
     input.start();
     if (readOff)
         m_fx.prompt->expect("question", "读取数据", "读取数据请等待", true);
@@ -471,8 +506,11 @@ void TestJobWindow::quitQuestionLeavesJobAtPace()
     else if (!upload)
         m_fx.prompt->expect("information", tips, "下载完成");
     jobButton->click();
+    m_fx.prompt->onShown = nullptr;
     QVERIFY2(input.done(), qPrintable(messages.texts.join(" | ")));
     QCOMPARE(m_fx.prompt->pending(), 0);
+    // The question on the screen said what a stop does to this job.
+    QCOMPARE(asked, expectedQuestion(question, quitButtons));
     if (!endsFirst) {
         // The job kept its pace while the question was open, and ran on to the answer.
         const double paceBefore = double(before[1] - before[0]) / double(beforeMs);
@@ -487,19 +525,26 @@ void TestJobWindow::quitQuestionLeavesJobAtPace()
         qInfo("%s", qPrintable(pace));
         QVERIFY2(paceBefore > 0 && paceOpen * 3 >= paceBefore, qPrintable(pace));
         QVERIFY(runningAtAnswer);
+        QVERIFY(m_fx.prompt->rewords.isEmpty());
     }
     QCOMPARE(boxesAfterSecondClose, 1);
     QCOMPARE(m_fx.prompt->texts.count(question), 1);
     if (endsFirst) {
-        // The job ended with the question open; the question is still there to be answered,
-        // and still the only one after another close.
+        // The job ended with the question open: the question says so, and asks whether to quit;
+        // it is still the only one after another close.
+        const QString ended = expectedQuestion(quitQuestionEnded(jobName), quitButtonsEnded);
+        if (readOff)
+            QCOMPARE(underResult, ended);
         QVERIFY(!m_window->deviceJobRunning());
+        QCOMPARE(shownQuestion(), ended);
+        QCOMPARE(m_fx.prompt->rewords,
+                 QStringList(quitQuestionEnded(jobName) + " {" + quitButtonsEnded.join('|') + "}"));
         m_window->close();
         m_ui->action_closeAPP->trigger();
         QCOMPARE(boxesTitled(title).size(), 1);
         QCOMPARE(m_fx.quits, 0);
         QMessageBox *box = boxesTitled(title).value(0);
-        QAbstractButton *b = box ? buttonOf(box, quitButtons.at(answer)) : nullptr;
+        QAbstractButton *b = box ? buttonOf(box, quitButtonsEnded.at(answer)) : nullptr;
         QVERIFY(b);
         clickAt(centreOf(b), 1);
     }
@@ -512,7 +557,8 @@ void TestJobWindow::quitQuestionLeavesJobAtPace()
     for (const QString &request : m_sim->requests())
         QVERIFY2(!request.contains(setsClock) && !request.endsWith(version), qPrintable(request));
 
-    if (answer == 2) {
+    const bool quits = endsFirst ? answer == 0 : answer != 2;
+    if (!quits) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         QCOMPARE(m_fx.quits, 0);

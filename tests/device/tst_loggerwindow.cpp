@@ -675,7 +675,15 @@ void TestLoggerWindow::download()
     QCOMPARE(m_ui->lineEdit_binpath->text(), m_fx.path("logger.bin"));
     QCOMPARE(m_ui->progressBar->value(), 0);
 
-    m_window->openDeviceLink();
+    // The image goes out from 程序下载, with its serial channel chosen, once its 连接 has opened
+    // the link.
+    QCOMPARE(m_ui->tabWidget->tabText(m_ui->tabWidget->indexOf(m_ui->tab_2)), "程序下载");
+    for (const QWidget *w : {static_cast<QWidget *>(m_ui->pushButton_openbinfile),
+                             static_cast<QWidget *>(m_ui->pushButton_bindownload),
+                             static_cast<QWidget *>(m_ui->pb_Connect)})
+        QVERIFY(m_ui->tab_2->isAncestorOf(w));
+    QVERIFY(m_ui->button_Serial->isChecked());
+    m_ui->pb_Connect->click();
     QVERIFY(m_window->isDeviceLinkOpen());
     QList<int> progress;
     connect(m_ui->progressBar, &QProgressBar::valueChanged, this,
@@ -685,6 +693,8 @@ void TestLoggerWindow::download()
     QCOMPARE(m_fx.prompt->pending(), 0);
     QCOMPARE(m_ui->progressBar->maximum(), imageBytes);
     QCOMPARE(progress.mid(progress.size() - 2), (QList<int>{87604, 88488}));
+    // The download counts on the bar it shares with the APP upload, not the Bin文件 row's.
+    QCOMPARE(m_ui->progressBar_2->value(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(m_sim->memory() == image, 10000);
     QCOMPARE(m_sim->requests().size(), 117);
     QCOMPARE(m_window->imageFrameCounter(), quint8(104));

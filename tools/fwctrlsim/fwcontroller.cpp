@@ -21,6 +21,30 @@ bool FwControllerFault::parse(const QString &text, FwControllerFault *fault)
     return true;
 }
 
+bool FwAskPlan::parseRequest(const QString &text, QByteArray *request)
+{
+    static const QRegularExpression re(QStringLiteral("^(8[1-4]):(\\d+)$"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch() || m.captured(2).toInt() > 0xFFFF)
+        return false;
+    const int index = m.captured(2).toInt();
+    QByteArray fields;
+    fields.append(char(index & 0xFF));
+    fields.append(char(index >> 8 & 0xFF));
+    *request = FwPacket::build(quint8(m.captured(1).toInt(nullptr, 16)), fields);
+    return true;
+}
+
+bool FwAskPlan::parseBurst(const QString &text, QPair<int, int> *burst)
+{
+    static const QRegularExpression re(QStringLiteral("^(\\d+)x(\\d+)$"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch() || m.captured(1).toInt() < 1)
+        return false;
+    *burst = {m.captured(1).toInt(), m.captured(2).toInt()};
+    return true;
+}
+
 FwController::FwController(Writer writer, QList<FwControllerFault> faults, const QString &logPath,
                            const QString &fwDumpPath)
     : m_writer(std::move(writer))
@@ -43,6 +67,61 @@ const FwControllerFault *FwController::fault(FwControllerFault::Kind kind) const
             return &f;
     }
     return nullptr;
+}
+
+void FwController::ask(const FwAskPlan &plan)
+{
+    m_asking.clear();
+    if (plan.requests.isEmpty())
+        return;
+    // What a loader prints when it comes up, in front of its request.
+    const QByteArray banner("loader ready\r\n");
+    qint64 at = plan.afterMs;
+    int k = 0;
+    for (const QPair<int, int> &burst : plan.bursts) {
+        for (int j = 0; j < burst.first; ++j, ++k, at += burst.second) {
+            const QByteArray request = plan.requests.at(k % plan.requests.size());
+            switch (plan.pieces ? k % 4 : 0) {
+            case 1:
+                m_asking << AskedWrite{at, request.left(3), {}}
+                         << AskedWrite{at + 30, request.mid(3), {request}};
+                break;
+            case 2:
+                m_asking << AskedWrite{at, banner + request, {request}};
+                break;
+            case 3:
+                if (j + 1 < burst.first) {
+                    const QByteArray next = plan.requests.at((k + 1) % plan.requests.size());
+                    m_asking << AskedWrite{at, request + next, {request, next}};
+                    ++j;
+                    ++k;
+                    break;
+                }
+                Q_FALLTHROUGH();
+            default:
+                m_asking << AskedWrite{at, request, {request}};
+                break;
+            }
+        }
+        at += plan.pauseMs - burst.second;
+    }
+    m_askTimer.setSingleShot(true);
+    connect(&m_askTimer, &QTimer::timeout, this, &FwController::writeNextAsked,
+            Qt::UniqueConnection);
+    m_askClock.start();
+    m_askTimer.start(int(m_asking.first().atMs));
+}
+
+void FwController::writeNextAsked()
+{
+    while (!m_asking.isEmpty() && m_asking.first().atMs <= m_askClock.elapsed()) {
+        const AskedWrite write = m_asking.takeFirst();
+        m_writer(write.bytes);
+        for (const QByteArray &request : write.requests)
+            m_log.line(QStringLiteral("asked ") + QString::fromLatin1(request.toHex()));
+    }
+    if (!m_asking.isEmpty())
+        m_askTimer.start(int(qMax<qint64>(0, m_asking.first().atMs - m_askClock.elapsed())));
 }
 
 void FwController::feed(const QByteArray &bytes)
@@ -80,6 +159,13 @@ void FwController::handle(const QByteArray &packet)
 {
     ++m_request;
     m_log.line(QStringLiteral("%1 fw %2").arg(m_request).arg(QString::fromLatin1(packet.toHex())));
+    // Started: the loader asks no more by itself.
+    const quint8 received = packet.size() > 2 ? quint8(packet.at(2)) : 0;
+    if ((received == 0x01 || received == 0x03) && !m_asking.isEmpty()) {
+        m_asking.clear();
+        m_askTimer.stop();
+        m_log.line(QStringLiteral("asking ends"));
+    }
     QByteArray reply = m_peer.answer(packet);
     if (reply.isEmpty() || fault(FwControllerFault::Silence))
         return;

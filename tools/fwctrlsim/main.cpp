@@ -49,7 +49,19 @@ int main(int argc, char *argv[])
         "                  they ask for are then taken without asking again\n"
         "  hold=<ms>@<k>   after the reply the controller reads nothing from its line for <ms>\n"
         "                  (a flash write): what the program writes meanwhile fills the line\n"
-        "                  (serial only)"));
+        "                  (serial only)\n"
+        "\n"
+        "Asking without being asked, as a controller rebooted into its loader does, until an\n"
+        "update start comes (each request logged as \"asked <hex>\" once written):\n"
+        "  --ask <code>:<index>   a block request, code 81 or 82 (APP), 83 or 84 (OS), in hex;\n"
+        "                         repeatable, sent in turn\n"
+        "  --ask-burst <n>x<ms>   n requests, ms apart (more than 30 with --ask-pieces);\n"
+        "                         repeatable, the bursts in order (default: one of 13x500)\n"
+        "  --ask-pause <ms>       from a burst's last request to the next burst (default 20000)\n"
+        "  --ask-after <ms>       before the first request (default 1000)\n"
+        "  --ask-pieces           serial only: the requests in turn whole, in two writes 30 ms\n"
+        "                         apart, behind a line \"loader ready\" in one write, and two in\n"
+        "                         one write"));
     parser.addHelpOption();
     const QCommandLineOption serial(QStringLiteral("serial"), QStringLiteral("Serial line"),
                                     QStringLiteral("path"));
@@ -68,8 +80,46 @@ int main(int argc, char *argv[])
                                     QStringLiteral("The last image received in full"),
                                     QStringLiteral("file"));
     const QCommandLineOption fault = faultOption();
-    parser.addOptions({serial, baud, mqtt, device, log, fwDump, fault});
+    const QCommandLineOption ask(QStringLiteral("ask"), QStringLiteral("Ask for a block unasked"),
+                                 QStringLiteral("code:index"));
+    const QCommandLineOption askBurst(QStringLiteral("ask-burst"),
+                                      QStringLiteral("A burst of unasked requests"),
+                                      QStringLiteral("nxms"));
+    const QCommandLineOption askPause(QStringLiteral("ask-pause"),
+                                      QStringLiteral("Silence between bursts"),
+                                      QStringLiteral("ms"), QStringLiteral("20000"));
+    const QCommandLineOption askAfter(QStringLiteral("ask-after"),
+                                      QStringLiteral("Before the first unasked request"),
+                                      QStringLiteral("ms"), QStringLiteral("1000"));
+    const QCommandLineOption askPieces(QStringLiteral("ask-pieces"),
+                                       QStringLiteral("Unasked requests in pieces and pairs"));
+    parser.addOptions({serial, baud, mqtt, device, log, fwDump, fault, ask, askBurst, askPause,
+                       askAfter, askPieces});
     parser.process(app);
+
+    FwAskPlan plan;
+    bool askOk = true;
+    for (const QString &text : parser.values(ask)) {
+        QByteArray request;
+        askOk = askOk && FwAskPlan::parseRequest(text, &request);
+        plan.requests << request;
+    }
+    for (const QString &text : parser.values(askBurst)) {
+        QPair<int, int> burst;
+        askOk = askOk && FwAskPlan::parseBurst(text, &burst);
+        plan.bursts << burst;
+    }
+    if (plan.bursts.isEmpty())
+        plan.bursts << qMakePair(13, 500);
+    bool pauseOk = false;
+    bool afterOk = false;
+    plan.pauseMs = parser.value(askPause).toInt(&pauseOk);
+    plan.afterMs = parser.value(askAfter).toInt(&afterOk);
+    plan.pieces = parser.isSet(askPieces);
+    if (!askOk || !pauseOk || !afterOk || (plan.pieces && parser.isSet(mqtt))) {
+        std::fprintf(stderr, "fwctrlsim: malformed asking (see --help)\n");
+        return 2;
+    }
 
     QList<FwControllerFault> faults;
     if (!parseFaults(parser.values(fault), &faults))
@@ -101,11 +151,12 @@ int main(int argc, char *argv[])
                          [&client, &deviceId] { client.subscribe(otaDownTopic(deviceId), 0); });
         bool ready = false;
         QObject::connect(&client, &QMQTT::Client::subscribed, &controller,
-                         [&ready, port, &deviceId] {
+                         [&ready, port, &deviceId, &controller, &plan] {
                              if (ready)
                                  return;
                              ready = true;
                              printReady(QStringLiteral("mqtt %1 %2").arg(port).arg(deviceId));
+                             controller.ask(plan);
                          });
         client.connectToHost();
         return app.exec();
@@ -143,5 +194,6 @@ int main(int argc, char *argv[])
             controller.feed(port.readAll());
     });
     printReady(QStringLiteral("serial %1 %2").arg(port.portName(), parser.value(baud)));
+    controller.ask(plan);
     return app.exec();
 }
