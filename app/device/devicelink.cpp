@@ -265,23 +265,24 @@ int DeviceLink::lateAnswerMs(int listenMs)
     return int(qMax<qint64>(0, afterNs / 1000000));
 }
 
-int DeviceLink::dropReceived()
+int DeviceLink::dropRead(const char *when)
 {
-    if (!isOpen())
-        return 0;
     const QByteArray stale = m_port->readAll();
     if (!stale.isEmpty())
-        qCDebug(lcDevice) << "dropped after the job:" << stale.toHex(' ');
+        qCDebug(lcDevice) << "dropped" << when << stale.toHex(' ');
     return int(stale.size());
+}
+
+int DeviceLink::dropReceived()
+{
+    return isOpen() ? dropRead("after the job:") : 0;
 }
 
 void DeviceLink::dropWaitingInput()
 {
     // What the port's buffer holds is counted for the log; what the line still holds goes too.
-    const QByteArray stale = m_port->readAll();
+    dropRead("before the request:");
     m_port->clear(QSerialPort::Input);
-    if (!stale.isEmpty())
-        qCDebug(lcDevice) << "dropped before the request:" << stale.toHex(' ');
 }
 
 bool DeviceLink::sendRequest(const QByteArray &frame)

@@ -150,6 +150,8 @@ private:
     // from when the last byte written has left.
     bool waitForBytes(int timeoutMs);
     void dropWaitingInput();
+    // Reads what the port's buffer holds and drops it, with a debug line saying when; the bytes.
+    int dropRead(const char *when);
     void onPortError(QSerialPort::SerialPortError error);
     // The line hung up or its device file is gone; false while it may still carry bytes.
     bool lineGone() const;

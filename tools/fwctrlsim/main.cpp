@@ -87,10 +87,10 @@ int main(int argc, char *argv[])
                                       QStringLiteral("nxms"));
     const QCommandLineOption askPause(QStringLiteral("ask-pause"),
                                       QStringLiteral("Silence between bursts"),
-                                      QStringLiteral("ms"), QStringLiteral("20000"));
+                                      QStringLiteral("ms"), QString::number(FwAskPlan().pauseMs));
     const QCommandLineOption askAfter(QStringLiteral("ask-after"),
                                       QStringLiteral("Before the first unasked request"),
-                                      QStringLiteral("ms"), QStringLiteral("1000"));
+                                      QStringLiteral("ms"), QString::number(FwAskPlan().afterMs));
     const QCommandLineOption askPieces(QStringLiteral("ask-pieces"),
                                        QStringLiteral("Unasked requests in pieces and pairs"));
     parser.addOptions({serial, baud, mqtt, device, log, fwDump, fault, ask, askBurst, askPause,
