@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QIntValidator>
+#include <QLabel>
 #include <QSerialPortInfo>
 #include <QSettings>
 
@@ -44,6 +45,12 @@ DialogSetLink::DialogSetLink(const QString &settingsPath, PortLister ports, QWid
     connect(ui->radioButton_net, &QRadioButton::toggled, this, &DialogSetLink::netbtnToggled);
     // Checking it runs combtnToggled, which fills the port list.
     ui->radioButton_com->setChecked(true);
+    m_heldNote = new QLabel(this);
+    m_heldNote->setObjectName(QStringLiteral("label_held"));
+    m_heldNote->setWordWrap(true);
+    m_heldNote->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
+    m_heldNote->setVisible(false);
+    ui->verticalLayout->insertWidget(ui->verticalLayout->count() - 1, m_heldNote);
 }
 
 DialogSetLink::~DialogSetLink()
@@ -93,9 +100,43 @@ void DialogSetLink::setLinkMode(const QString &mode)
 
 void DialogSetLink::linkParameter(const QString &stored)
 {
+    const QString modeBefore = m_link.mode();
+    const QString textBefore = m_link.text();
     m_link.setFields(formFields());
     m_link.linkParameter(stored);
     showFields(m_link.fields());
+    noteLinkChange(modeBefore, textBefore);
+}
+
+void DialogSetLink::noteLinkChange(const QString &modeBefore, const QString &textBefore)
+{
+    if (m_link.mode() != modeBefore || m_link.text() != textBefore)
+        emit linkChanged();
+}
+
+void DialogSetLink::setHeld(bool held)
+{
+    m_held = held;
+    ui->radioButton_com->setEnabled(!held);
+    ui->radioButton_net->setEnabled(!held);
+    if (held) {
+        for (QWidget *w : {static_cast<QWidget *>(ui->comboBox_comx), static_cast<QWidget *>(ui->comboBox_baud),
+                           static_cast<QWidget *>(ui->comboBox_databit), static_cast<QWidget *>(ui->comboBox_stopbit),
+                           static_cast<QWidget *>(ui->comboBox_Parity), static_cast<QWidget *>(ui->lineEdit_ip),
+                           static_cast<QWidget *>(ui->lineEdit_port)})
+            w->setEnabled(false);
+    } else {
+        setSerialFieldsEnabled(m_link.mode() != QLatin1String("net"));
+    }
+    showHeldNote();
+    updateOkButton();
+}
+
+void DialogSetLink::showHeldNote()
+{
+    m_heldNote->setText(
+        tr("监视正在使用上面的连接，不能更改。请先点击“停止监视”，再更改通信设置。"));
+    m_heldNote->setVisible(m_held);
 }
 
 void DialogSetLink::combtnToggled(bool checked)
@@ -117,6 +158,8 @@ void DialogSetLink::netbtnToggled(bool checked)
 
 void DialogSetLink::setSerialFieldsEnabled(bool serial)
 {
+    if (m_held)
+        return;
     ui->lineEdit_ip->setEnabled(!serial);
     ui->lineEdit_port->setEnabled(!serial);
     for (QComboBox *combo : {ui->comboBox_comx, ui->comboBox_baud, ui->comboBox_databit,
@@ -129,15 +172,27 @@ void DialogSetLink::updateOkButton()
 {
     // A network link needs a port from 1 to 65535; anything else cannot reach a device.
     const bool network = m_link.mode() == QLatin1String("net");
-    ui->pushButton_ok->setEnabled(!network || ui->lineEdit_port->hasAcceptableInput());
+    ui->pushButton_ok->setEnabled(!m_held
+                                  && (!network || ui->lineEdit_port->hasAcceptableInput()));
 }
 
 void DialogSetLink::on_pushButton_ok_clicked()
 {
-    QSettings settings(m_settingsPath, QSettings::IniFormat);
-    m_link.setFields(formFields());
-    m_link.confirm(settings);
+    // Monitoring polls over the link it connected with; a link stored meanwhile would be named
+    // by the settings and a saved project while another controller is polled and written.
+    if (m_held) {
+        close();
+        return;
+    }
+    const QString modeBefore = m_link.mode();
+    const QString textBefore = m_link.text();
+    {
+        QSettings settings(m_settingsPath, QSettings::IniFormat);
+        m_link.setFields(formFields());
+        m_link.confirm(settings);
+    }
     close();
+    noteLinkChange(modeBefore, textBefore);
 }
 
 void DialogSetLink::on_pushButton_cancel_clicked()
@@ -182,4 +237,6 @@ void DialogSetLink::retranslate()
 {
     ui->retranslateUi(this);
     setWindowTitle(tr("通信设置"));
+    if (m_heldNote)
+        showHeldNote();
 }

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <functional>
 
+class QLabel;
+
 QT_BEGIN_NAMESPACE
 namespace Ui {
 class DialogSetLink;
@@ -40,6 +42,16 @@ public:
     QString linkString() const { return m_link.text(); }
     QStringList portNames() const;
 
+    // While monitoring runs it holds the link it connected with: the dialog then shows that link,
+    // says why it cannot be changed, and OK stores nothing.
+    void setHeld(bool held);
+    bool isHeld() const { return m_held; }
+
+signals:
+    // The link string or the mode became another one (OK, or a project's link loaded); not
+    // emitted when they stay as they were.
+    void linkChanged();
+
 public slots:
     void combtnToggled(bool checked);
     void netbtnToggled(bool checked);
@@ -55,9 +67,14 @@ private:
     void showPort(const QString &name);
     void setSerialFieldsEnabled(bool serial);
     void updateOkButton();
+    // Emits linkChanged when the mode or the link string differ from before.
+    void noteLinkChange(const QString &modeBefore, const QString &textBefore);
+    void showHeldNote();
 
     Ui::DialogSetLink *ui;
     LinkString m_link;
     QString m_settingsPath;
     PortLister m_ports;
+    bool m_held = false;
+    QLabel *m_heldNote = nullptr;
 };

@@ -75,3 +75,21 @@ enum LabelColumn {
     LabelColumnType = 5,
     LabelColumnCount = 6,
 };
+
+// What the value cell of a row keeps beside its text.
+enum LabelValueRole {
+    // The exact value of the last good read, for the write dialog and the trend.
+    LabelValueExactRole = Qt::UserRole,
+    // True while the label's latest poll read it; a failed or refused read, a stop, a new start
+    // and an edit of the row clear it. The trend draws only a value so read.
+    LabelValueReadRole = Qt::UserRole + 1,
+    // The label (address and type, labelValueSource) the value was read or saved for: an edit
+    // of the row's address or type leaves it behind.
+    LabelValueSourceRole = Qt::UserRole + 2,
+};
+
+// A row's address and type as one text, the value cell's LabelValueSourceRole.
+inline QString labelValueSource(const QString &address, int type)
+{
+    return address + QLatin1Char('\n') + QString::number(type);
+}

@@ -116,6 +116,7 @@ MainWindow::MainWindow(const MainWindowServices &services, QWidget *parent)
     connect(m_newProjectDialog, &DialogNewProject::Closed, this, &MainWindow::onDialogClosed);
     connect(m_permissionDialog, &DialogPermissions::Closed, this, &MainWindow::onDialogClosed);
     connect(m_linkDialog, &DialogSetLink::Closed, this, &MainWindow::onDialogClosed);
+    connect(m_linkDialog, &DialogSetLink::linkChanged, this, &MainWindow::onLinkChanged);
     connect(m_portDialog, &DialogSetLink::Closed, this, &MainWindow::onDialogClosed);
     connect(&m_databaseDialog, &DialogDatabase::Closed, this, &MainWindow::onDialogClosed);
     connect(this, &MainWindow::historyHousekeepingDue, this, &MainWindow::trimHistoryData);

@@ -149,6 +149,9 @@ public:
     void setLabelTableEditable(bool editable);
     // The rows as texts in column order, the type column as its selector shows it.
     QList<QStringList> labelRows() const;
+    // A row's value and time emptied: the row reads as not yet polled.
+    void clearLabelValue(int row);
+    void clearLabelValues();
     QStringList labelHeaderTexts() const;
 
     // Monitoring (mainwindow_monitor.cpp)
@@ -303,6 +306,9 @@ public slots:
     void newProject(QString filepath, QString driveName);
 
     // Monitoring (mainwindow_monitor.cpp)
+    // The link of the link dialog became another one: the values read over the one before go,
+    // and the firmware page's open serial link follows.
+    void onLinkChanged();
     // One tick of the monitor timer.
     void onMonitorTimeout();
     // Element 0 of var as a number; a string label's text goes into strdata instead (0 back).
@@ -453,6 +459,8 @@ private:
 
     // Monitoring (mainwindow_monitor.cpp)
     void initMonitoring();
+    // No value cell counts as read by the latest poll.
+    void clearReadFlags();
     // Loads the library at path and takes its driver object; reports a failure.
     bool bindDriver(const QString &path);
     void startMonitoring();
@@ -644,6 +652,9 @@ private:
     // the line is heard: a controller that asks for firmware by itself. A job, and every wait
     // on the link, reads the line itself; what it left unread when it ends was its own.
     void hearIdleDeviceLink();
+    // The stored link became another one: an open serial link the page holds that the settings
+    // no longer name is closed, and the page says so.
+    void followLinkChange();
     void quitFromTray();
     QString readOffProgressText(int batches) const;
 
@@ -767,6 +778,8 @@ private:
     LoggerImageDownload m_imageDownload;
     DeviceClockFunction m_deviceClock;
     int m_deviceWaitFloorMs = 0;
+    // The link string the open link was opened from.
+    QString m_deviceLinkText;
     // Set when the line went away under the open link, until the link is opened again.
     bool m_deviceLinkLost = false;
     QElapsedTimer m_paintClock;

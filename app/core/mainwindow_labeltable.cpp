@@ -135,6 +135,10 @@ void MainWindow::addLabelRow(const QStringList &fields)
     }
     items[LabelColumnType]->setText(typeText);
     items[LabelColumnType]->setData(position, typePositionRole);
+    // A value from a file belongs to the label the row names there.
+    items[LabelColumnValue]->setData(
+        labelValueSource(items[LabelColumnLabel]->text(), LabelTypes::dataTypeAt(position)),
+        LabelValueSourceRole);
     // Filled before it goes in, so the view lays the row out once.
     m_labelModel->appendRow(items);
 }
@@ -223,7 +227,7 @@ void MainWindow::onMenuWritelabelClicked()
     const QStandardItem *value = m_labelModel->item(row, LabelColumnValue);
     // The polled value in full where there is one (a float's cell shows six digits); a text that is
     // no number starts the dialog at 0.
-    const QVariant whole = value ? value->data(Qt::UserRole) : QVariant();
+    const QVariant whole = value ? value->data(LabelValueExactRole) : QVariant();
     emit labelWriteRequested(row, label ? label->text() : QString(),
                              whole.isValid() ? whole.toDouble()
                              : value         ? value->text().toDouble()
@@ -272,7 +276,41 @@ void MainWindow::onShowlabelMenuMenu(const QPoint &pos)
 
 void MainWindow::handleItemChanged(QStandardItem *item)
 {
-    Q_UNUSED(item)
+    if (!item || !definesRead(item->column()))
+        return;
+    // The value and its time were read for the label the row named before: with another
+    // address or type the row reads as not yet polled, until a poll fills it.
+    const int row = item->row();
+    const QStandardItem *value = m_labelModel->item(row, LabelColumnValue);
+    const QStandardItem *address = m_labelModel->item(row, LabelColumnLabel);
+    if (!value || !address)
+        return;
+    const QString now = labelValueSource(address->text(), labelDataType(row));
+    if (value->data(LabelValueSourceRole).toString() != now)
+        clearLabelValue(row);
+}
+
+void MainWindow::clearLabelValue(int row)
+{
+    QStandardItem *value = m_labelModel->item(row, LabelColumnValue);
+    const QStandardItem *address = m_labelModel->item(row, LabelColumnLabel);
+    if (!value)
+        return;
+    value->setText(QString());
+    value->setToolTip(QString());
+    value->setData(QVariant(), LabelValueExactRole);
+    value->setData(QVariant(), LabelValueReadRole);
+    value->setData(labelValueSource(address ? address->text() : QString(), labelDataType(row)),
+                   LabelValueSourceRole);
+    value->setData(QVariant(), Qt::ForegroundRole);
+    if (QStandardItem *time = m_labelModel->item(row, LabelColumnTime))
+        time->setText(QString());
+}
+
+void MainWindow::clearLabelValues()
+{
+    for (int row = 0; row < m_labelModel->rowCount(); ++row)
+        clearLabelValue(row);
 }
 
 void MainWindow::onMenuExportLableClicked()

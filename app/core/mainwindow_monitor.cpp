@@ -204,7 +204,26 @@ void MainWindow::startMonitoring()
         const QStandardItem *address = m_labelModel->item(row, LabelColumnLabel);
         m_readList.append({address ? address->text() : QString(), labelDataType(row)});
     }
+    // A read of the run before is no reading of this one.
+    clearReadFlags();
     sendHeldWrites();
+}
+
+void MainWindow::clearReadFlags()
+{
+    for (int row = 0; row < m_labelModel->rowCount(); ++row) {
+        if (QStandardItem *cell = m_labelModel->item(row, LabelColumnValue))
+            cell->setData(QVariant(), LabelValueReadRole);
+    }
+}
+
+void MainWindow::onLinkChanged()
+{
+    // The values were read over, or saved with, the link before: another controller's. While
+    // monitoring runs the link cannot change (the dialog is held).
+    if (!m_monitorRunning)
+        clearLabelValues();
+    followLinkChange();
 }
 
 void MainWindow::on_pushButton_stopMonitor_clicked()
@@ -234,6 +253,7 @@ QList<QAction *> MainWindow::holdControlsWhileConnecting()
     ui->menu_file->setEnabled(false);
     ui->pushButton_startMonitor->setEnabled(false);
     ui->samplingTime->setEnabled(false);
+    m_linkDialog->setHeld(true);
     return held;
 }
 
@@ -244,6 +264,7 @@ void MainWindow::releaseControlsAfterConnecting(const QList<QAction *> &held)
     ui->menu_file->setEnabled(true);
     ui->pushButton_startMonitor->setEnabled(true);
     ui->samplingTime->setEnabled(true);
+    m_linkDialog->setHeld(false);
 }
 
 void MainWindow::setMonitorControls(bool running)
@@ -254,6 +275,8 @@ void MainWindow::setMonitorControls(bool running)
     ui->action_openPro->setEnabled(!running);
     ui->samplingTime->setEnabled(!running);
     ui->menu_MM->setEnabled(!running && m_rights);
+    // The link polled and written is the one the settings and a saved project name.
+    m_linkDialog->setHeld(running);
     // Rows must stay where the polling loop found them: no adding, deleting, importing or
     // sorting while it runs.
     m_labelActions[0]->setEnabled(!running && m_rights);
@@ -414,6 +437,7 @@ void MainWindow::applyReading(const Induction::SReadInfo &entry, const CLabelVar
             QStandardItem *cell = m_labelModel->item(row, LabelColumnValue);
             cell->setForeground(brush);
             cell->setToolTip(reason);
+            cell->setData(false, LabelValueReadRole);
         }
         return;
     }
@@ -424,6 +448,8 @@ void MainWindow::applyReading(const Induction::SReadInfo &entry, const CLabelVar
             QStandardItem *cell = m_labelModel->item(row, LabelColumnValue);
             cell->setForeground(brush);
             cell->setToolTip(why);
+            // What the cell shows is no reading of this poll.
+            cell->setData(false, LabelValueReadRole);
         }
         if (m_connectionWatch.noteError())
             warnLater(why);
@@ -443,7 +469,9 @@ void MainWindow::applyReading(const Induction::SReadInfo &entry, const CLabelVar
         cell->setText(value.displayText);
         // The exact value beside its text (six digits for a float), for the write dialog to start
         // from and the trend to draw.
-        cell->setData(value.exact, Qt::UserRole);
+        cell->setData(value.exact, LabelValueExactRole);
+        cell->setData(true, LabelValueReadRole);
+        cell->setData(labelValueSource(entry.name, entry.type), LabelValueSourceRole);
     }
     if (entry.name == deviceLabel && value.displayText != m_deviceText) {
         m_deviceText = value.displayText;
@@ -586,6 +614,7 @@ void MainWindow::runStopSequence()
         if (QStandardItem *cell = m_labelModel->item(row, LabelColumnValue))
             cell->setForeground(stopped);
     }
+    clearReadFlags();
     statusBar()->showMessage(tr("停止监视", "status bar"));
     m_connectionWatch.reset();
     connectionGood = false;
@@ -615,7 +644,7 @@ void MainWindow::showWriteDialog(int row, const QString &label, double value)
     // one polled, else the one its text shows (from the project file).
     const int type = labelDataType(row);
     const QStandardItem *cell = m_labelModel->item(row, LabelColumnValue);
-    QVariant held = cell ? cell->data(Qt::UserRole) : QVariant();
+    QVariant held = cell ? cell->data(LabelValueExactRole) : QVariant();
     if (!held.isValid() && cell)
         held = WriteValue::parse(cell->text(), type).exact;
     m_writeDialog->setLabel(row, label, value, type, held);

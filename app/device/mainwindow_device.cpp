@@ -466,8 +466,38 @@ void MainWindow::openDeviceLink()
     }
     m_deviceLinkOpen = true;
     m_deviceLinkLost = false;
+    m_deviceLinkText = m_linkDialog->linkString();
     showDeviceLinkButtons();
     statusBar()->showMessage(tr("连接成功！"), 0);
+}
+
+void MainWindow::followLinkChange()
+{
+    // Nothing runs on the link while the settings or a project change (both are refused during
+    // a device job); an open link is the firmware page's, held from its 连接.
+    if (!m_deviceLinkOpen || serialJobRunning())
+        return;
+    const QString now = m_linkDialog->linkString();
+    const DeviceLinkSettings held = parseDeviceLink(m_deviceLinkText);
+    const DeviceLinkSettings named = parseDeviceLink(now);
+    // The same port with the same settings (the dialog confirmed unchanged): the link stays.
+    if (named.status == DeviceLinkSettings::Ok && named.portName == held.portName
+        && named.baudRate == held.baudRate && named.dataBits == held.dataBits
+        && named.stopBits == held.stopBits && named.hasParity == held.hasParity
+        && named.parity == held.parity)
+        return;
+    // Whatever the page sent now would go to a device the settings no longer name.
+    m_deviceLinkLost = false;
+    closeDeviceLink();
+    const QString text
+        = named.status == DeviceLinkSettings::Ok
+              ? tr("通信设置已改为 %1：已断开原串口 %2。点击“连接”打开新的串口。")
+                    .arg(now, held.portName)
+              : tr("通信设置已不是串口（%1）：已断开原串口 %2。经串口通信前，请在通信设置中选择串口，再点击“连接”。")
+                    .arg(now, held.portName);
+    statusBar()->showMessage(text, 0);
+    if (m_updateBin)
+        m_updateBin->appendLog(text);
 }
 
 void MainWindow::closeDeviceLink()

@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QScrollBar>
+#include <QSerialPort>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -364,6 +365,9 @@ void Update_Bin::on_pb_Connect_clicked()
             return;
         ui->pb_Connect->setEnabled(false);
         ui->pb_Disconnect->setEnabled(true);
+        // Which device the page now talks to: the status bar says only that it connected.
+        const QSerialPort *port = mainWindow->serialPort();
+        appendLog(tr("串口已打开：%1，波特率 %2").arg(port->portName()).arg(port->baudRate()));
     });
 }
 

@@ -513,18 +513,15 @@ void MainWindow::updateLineSeries(QLineSeries *series, const QString &label, QTi
     };
 
     // The whole value the polling loop keeps beside the six-digit text, so that live and stored
-    // curves agree; a label that has left the table, or has no number yet, gives no point.
+    // curves agree. Only a value the label's latest poll read is drawn: a label that has left
+    // the table, has no number yet, or whose read failed (its cell still shows what it held
+    // before: an earlier read, a project file's value) gives no point.
     const int labelRow = labelRowOf(label);
     const QStandardItem *cell = labelRow >= 0 ? labelItem(labelRow, LabelColumnValue) : nullptr;
     bool isNumber = false;
     double value = 0.0;
-    if (cell) {
-        const QVariant whole = cell->data(Qt::UserRole);
-        if (whole.isValid())
-            value = whole.toDouble(&isNumber);
-        else
-            value = cell->text().toDouble(&isNumber);
-    }
+    if (cell && cell->data(LabelValueReadRole).toBool())
+        value = cell->data(LabelValueExactRole).toDouble(&isNumber);
     // An infinity or a NaN is no number to draw either: no point, and the bounds stay.
     if (!connectionGood || !isNumber || !TrendRules::isDrawable(value)) {
         writeValueCell(QStringLiteral(" "));
