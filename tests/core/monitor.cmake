@@ -21,3 +21,15 @@ target_include_directories(tst_labelwrite PRIVATE
 target_compile_definitions(tst_labelwrite PRIVATE
     S7_PEER_DIR="${CMAKE_CURRENT_LIST_DIR}/../../tools/s7peer")
 add_dependencies(tst_labelwrite LibVexmar LibCorvid vexmarsim)
+
+# A link or a label changed under monitoring, through both real drivers against two controllers.
+morvelin_add_test(tst_linkchange SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_linkchange.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/recordingprompt.h ${CMAKE_CURRENT_LIST_DIR}/windowfixture.h
+    ${CMAKE_CURRENT_LIST_DIR}/sqlrows.h
+    LIBS morvelin_window)
+target_include_directories(tst_linkchange PRIVATE
+    ${CMAKE_BINARY_DIR}/app/morvelin_window_autogen/include
+    ${CMAKE_CURRENT_LIST_DIR}/../vexmar ${CMAKE_CURRENT_LIST_DIR}/../s7)
+target_compile_definitions(tst_linkchange PRIVATE
+    S7_PEER_DIR="${CMAKE_CURRENT_LIST_DIR}/../../tools/s7peer")
+add_dependencies(tst_linkchange LibVexmar LibCorvid vexmarsim)

@@ -185,10 +185,11 @@ void tst_ProjectWindow::newSaveAndReopen()
         {"08:00", "D100", "say \"hi\" & <b>", "12.5", "m", "Int16"},
         {"", "D102", zh("压力 < 5 & \"高\""), "", "kPa", LabelTypes::dataTypeNames().at(25)},
     };
-    for (const QStringList &row : rows)
-        window->addLabelRow(row);
+    // The link first: values are the link's controller's, and a link change empties them.
     window->linkDialog()->setLinkMode("net");
     window->linkDialog()->linkParameter("192.168.1.10:502");
+    for (const QStringList &row : rows)
+        window->addLabelRow(row);
     ui()->action_savePro->trigger();
 
     window = m_f.create();

@@ -158,7 +158,9 @@ void tst_TrendWindow::setLabelValue(int labelRow, double value)
 {
     QStandardItem *cell = m_window->labelItem(labelRow, LabelColumnValue);
     cell->setText(QString::number(value, 'g', 6));
-    cell->setData(value, Qt::UserRole);
+    // As a poll that read it leaves the cell.
+    cell->setData(value, LabelValueExactRole);
+    cell->setData(true, LabelValueReadRole);
 }
 
 void tst_TrendWindow::tick(int row)
