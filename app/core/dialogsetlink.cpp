@@ -120,10 +120,12 @@ void DialogSetLink::setHeld(bool held)
     ui->radioButton_com->setEnabled(!held);
     ui->radioButton_net->setEnabled(!held);
     if (held) {
-        for (QWidget *w : {static_cast<QWidget *>(ui->comboBox_comx), static_cast<QWidget *>(ui->comboBox_baud),
-                           static_cast<QWidget *>(ui->comboBox_databit), static_cast<QWidget *>(ui->comboBox_stopbit),
-                           static_cast<QWidget *>(ui->comboBox_Parity), static_cast<QWidget *>(ui->lineEdit_ip),
-                           static_cast<QWidget *>(ui->lineEdit_port)})
+        for (QWidget *w :
+             {static_cast<QWidget *>(ui->comboBox_comx), static_cast<QWidget *>(ui->comboBox_baud),
+              static_cast<QWidget *>(ui->comboBox_databit),
+              static_cast<QWidget *>(ui->comboBox_stopbit),
+              static_cast<QWidget *>(ui->comboBox_Parity), static_cast<QWidget *>(ui->lineEdit_ip),
+              static_cast<QWidget *>(ui->lineEdit_port)})
             w->setEnabled(false);
     } else {
         setSerialFieldsEnabled(m_link.mode() != QLatin1String("net"));
@@ -172,8 +174,7 @@ void DialogSetLink::updateOkButton()
 {
     // A network link needs a port from 1 to 65535; anything else cannot reach a device.
     const bool network = m_link.mode() == QLatin1String("net");
-    ui->pushButton_ok->setEnabled(!m_held
-                                  && (!network || ui->lineEdit_port->hasAcceptableInput()));
+    ui->pushButton_ok->setEnabled(!m_held && (!network || ui->lineEdit_port->hasAcceptableInput()));
 }
 
 void DialogSetLink::on_pushButton_ok_clicked()

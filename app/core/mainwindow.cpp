@@ -387,6 +387,16 @@ void MainWindow::retranslateOwnTexts()
     }
     // The whole rule, so that a title with the link and device text survives a switch.
     updateWindowTitle();
+    // The standing message in the new language, unless another has replaced it since.
+    if (m_statusWords && statusBar()->currentMessage() == m_statusShown)
+        showStatus(StatusWords(m_statusWords));
+}
+
+void MainWindow::showStatus(const StatusWords &words)
+{
+    m_statusWords = words;
+    m_statusShown = m_statusWords ? m_statusWords() : QString();
+    statusBar()->showMessage(m_statusShown, 0);
 }
 
 void MainWindow::updateWindowTitle()
@@ -613,13 +623,13 @@ void MainWindow::on_action_permissionsSettings_triggered()
 void MainWindow::onPermissionGranted()
 {
     setEditingUnlocked(true);
-    statusBar()->showMessage(tr("权限开启"));
+    showStatus([this] { return tr("权限开启"); });
 }
 
 void MainWindow::on_pushButton_stopEdit_clicked()
 {
     setEditingUnlocked(false);
-    statusBar()->showMessage(tr("权限关闭"));
+    showStatus([this] { return tr("权限关闭"); });
 }
 
 void MainWindow::setEditingUnlocked(bool unlocked)

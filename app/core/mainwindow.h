@@ -116,6 +116,10 @@ public:
     void disableMenuActions();
     void enableProjectActions();
     void onPermissionGranted();
+    // A standing message of the status bar, said again in the new language on a switch: words
+    // gives its text in the language of the moment (tr inside it, the arguments it was given).
+    using StatusWords = std::function<QString()>;
+    void showStatus(const StatusWords &words);
     // Waits ms milliseconds while events keep being processed.
     static void delayMs(int ms);
 
@@ -825,6 +829,10 @@ private:
     QString m_lastReportFolder;
     QString m_instanceMode = QStringLiteral("0");
     QList<Induction::SReadInfo> m_readList;
+
+    // The status bar's standing message: how to say it, and the text it was last said in.
+    StatusWords m_statusWords;
+    QString m_statusShown;
 
     // ---- Tray and permission lock (mainwindow.cpp) ----
     QSystemTrayIcon *m_trayIcon = nullptr;

@@ -118,7 +118,7 @@ bool MainWindow::bindDriver(const QString &path)
     if (!bound) {
         qDebug() << QStringLiteral(u"\u52a0\u8f7d\u5931\u8d25:") << path
                  << m_driverLibrary.errorString();
-        statusBar()->showMessage(tr("库加载失败"));
+        showStatus([this] { return tr("库加载失败"); });
         prompt()->warning(this, tr("警告"),
                           tr("库加载失败") + QLatin1Char('\n') + path + QLatin1Char('\n')
                               + m_driverLibrary.errorString());
@@ -158,7 +158,7 @@ void MainWindow::startMonitoring()
     // Such a port reaches no device; the driver would only report a failed handshake.
     const QString invalidPort = LinkString::invalidNetworkPort(link);
     if (!invalidPort.isEmpty()) {
-        statusBar()->showMessage(tr("监视失败"));
+        showStatus([this] { return tr("监视失败"); });
         prompt()->warning(nullptr, tr("警告"),
                           tr("监视失败(原因：端口号%1无效，应为1到65535)").arg(invalidPort));
         return;
@@ -181,7 +181,7 @@ void MainWindow::startMonitoring()
         return;
     }
     if (result != 0) {
-        statusBar()->showMessage(tr("监视失败"));
+        showStatus([this] { return tr("监视失败"); });
         prompt()->warning(nullptr, tr("警告"), MonitorLogic::connectFailureText(result));
         sendHeldWrites();
         return;
@@ -197,7 +197,7 @@ void MainWindow::startMonitoring()
     m_monitorTimer->start(0);
     setMonitorControls(true);
     m_housekeepingTimer->start();
-    statusBar()->showMessage(tr("开始监视", "status bar"));
+    showStatus([this] { return tr("开始监视", "status bar"); });
 
     m_readList.clear();
     for (int row = 0; row < m_labelModel->rowCount(); ++row) {
@@ -507,9 +507,10 @@ void MainWindow::storeHistoryBatch()
     QString error;
     if (m_historyBatch.flush(m_sqlite, &error)) {
         if (m_historyFailures.noteSuccess())
-            statusBar()->showMessage(tr("历史数据已恢复写入（%1 起的采样未能保存）")
-                                         .arg(m_historyFailures.since().toString(
-                                             QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
+            showStatus([this, since = m_historyFailures.since().toString(
+                                  QStringLiteral("yyyy-MM-dd hh:mm:ss"))] {
+                return tr("历史数据已恢复写入（%1 起的采样未能保存）").arg(since);
+            });
         return;
     }
     qDebug() << "Failed to insert records." << count << "samples, the first" << first << error;
@@ -517,7 +518,7 @@ void MainWindow::storeHistoryBatch()
     // nothing at the ticks between.
     if (!m_historyFailures.noteFailure(QDateTime::currentDateTime()) || m_exiting)
         return;
-    statusBar()->showMessage(tr("历史数据写入失败"));
+    showStatus([this] { return tr("历史数据写入失败"); });
     const QString file = m_sqlite.isOpen() ? m_sqlite.databaseFile() : m_dbFileName;
     warnLater(tr("历史数据无法写入：%1\n%2\n监视继续，但采样不会被保存；恢复写入时状态栏会提示。")
                   .arg(QDir::toNativeSeparators(file), openError.isEmpty() ? error : openError),
@@ -615,7 +616,7 @@ void MainWindow::runStopSequence()
             cell->setForeground(stopped);
     }
     clearReadFlags();
-    statusBar()->showMessage(tr("停止监视", "status bar"));
+    showStatus([this] { return tr("停止监视", "status bar"); });
     m_connectionWatch.reset();
     connectionGood = false;
     m_monitorRunning = false;
@@ -672,7 +673,7 @@ void MainWindow::onsetValue(int Indexcow, double value)
                                     ? confirmed
                                     : WriteValue::fromDouble(target.type, value));
     } else {
-        statusBar()->showMessage(tr("标签已改变，未写入"));
+        showStatus([this] { return tr("标签已改变，未写入"); });
     }
     qDebug() << QStringLiteral(u"\u5199\u503c\u7ed3\u675f");
 }
@@ -680,11 +681,13 @@ void MainWindow::onsetValue(int Indexcow, double value)
 void MainWindow::writeLabelValue(const WriteTarget &target, const WriteValue::Parsed &value)
 {
     if (!WriteValue::isWritableType(target.type)) {
-        statusBar()->showMessage(tr("该类型的标签不能写值：%1").arg(target.address));
+        showStatus([this, address = target.address] {
+            return tr("该类型的标签不能写值：%1").arg(address);
+        });
         return;
     }
     if (!driver()) {
-        statusBar()->showMessage(tr("未加载驱动库，未写入"));
+        showStatus([this] { return tr("未加载驱动库，未写入"); });
         return;
     }
     if (!value.ok) {
@@ -695,7 +698,7 @@ void MainWindow::writeLabelValue(const WriteTarget &target, const WriteValue::Pa
     // wait processes events) is held and sent once it has ended, in the order confirmed.
     m_heldWrites.append({target, value.exact});
     if (m_driverBusy)
-        statusBar()->showMessage(tr("等待写值：%1").arg(target.address));
+        showStatus([this, address = target.address] { return tr("等待写值：%1").arg(address); });
     sendHeldWrites();
     // A stop pressed while this write, outside any tick, waited for its reply.
     if (!m_driverBusy && !m_tickRunning && m_monitorRunning && !m_monitoring)
@@ -708,7 +711,7 @@ void MainWindow::sendHeldWrites()
     while (!m_driverBusy && !m_heldWrites.isEmpty()) {
         const HeldWrite write = m_heldWrites.takeFirst();
         if (!d) {
-            statusBar()->showMessage(tr("未加载驱动库，未写入"));
+            showStatus([this] { return tr("未加载驱动库，未写入"); });
             continue;
         }
         const CLabelVariable sent = WriteValue::exactRecord(write.target.type, write.value);
@@ -717,7 +720,9 @@ void MainWindow::sendHeldWrites()
             const QScopedValueRollback<bool> call(m_driverBusy, true);
             answer = d->WriteVariable(write.target.address, DataType(write.target.type), sent, 1);
         }
-        statusBar()->showMessage(writeResultText(write, answer.status, answer.text));
+        showStatus([this, write, status = answer.status, senders = answer.text] {
+            return writeResultText(write, status, senders);
+        });
     }
 }
 

@@ -94,7 +94,7 @@ bool MainWindow::moveProjectHistory(const QString &path, const QString &conseque
         return false;
     }
     m_projectId = id;
-    statusBar()->showMessage(tr("打开成功"));
+    showStatus([this] { return tr("打开成功"); });
     updateStartButton();
     return true;
 }
@@ -113,7 +113,7 @@ bool MainWindow::loadDriveLibrary(const QString &driveName)
     m_driverReady = !path.isEmpty();
     if (!m_driverReady) {
         qDebug() << "driver library refused:" << driveName;
-        statusBar()->showMessage(tr("库加载失败"));
+        showStatus([this] { return tr("库加载失败"); });
         prompt()->warning(this, tr("警告"), error);
         return false;
     }
@@ -134,12 +134,13 @@ void MainWindow::openProjectRecord(bool sayWhy)
     m_projectId = projectRowIn(&m_sqlite, m_dbFileName, &reason, &opened);
     qDebug() << "project id" << m_projectId;
     if (m_projectId >= 0) {
-        statusBar()->showMessage(tr("打开成功"));
+        showStatus([this] { return tr("打开成功"); });
         updateStartButton();
         return;
     }
     const QString what = opened ? tr("数据库无相关ID或数据") : tr("打开数据库失败");
-    statusBar()->showMessage(what);
+    showStatus(
+        [this, opened] { return opened ? tr("数据库无相关ID或数据") : tr("打开数据库失败"); });
     updateStartButton();
     // A file this user may not write gives no row: said with the file and why, not as no data.
     if (sayWhy)
@@ -172,7 +173,7 @@ void MainWindow::newProject(QString filepath, QString driveName)
     loadDriveLibrary(m_driverName);
     clearLabelRows();
     ui->tabWidget->show();
-    statusBar()->showMessage(filepath);
+    showStatus([filepath] { return filepath; });
     openProjectRecord(made);
     openProjectSettings();
     enableProjectActions();
@@ -214,7 +215,7 @@ bool MainWindow::openProjectFile(const QString &path)
     openProjectRecord();
     // The path replaces the record's success text; a missing project row stays in view.
     if (m_projectId >= 0)
-        statusBar()->showMessage(m_projectFilePath);
+        showStatus([path = m_projectFilePath] { return path; });
     openProjectSettings();
     enableProjectActions();
     const QString unknownTypes = LabelRows::unknownTypesText(read.data.labels);
@@ -235,11 +236,11 @@ bool MainWindow::saveProject()
     QString error;
     if (!ProjectFile::write(m_projectFilePath, data, &error)) {
         // An earlier save's message must not stand while this one failed.
-        statusBar()->showMessage(tr("工程未保存：%1").arg(m_projectFilePath));
+        showStatus([this, path = m_projectFilePath] { return tr("工程未保存：%1").arg(path); });
         prompt()->critical(this, tr("错误"), error);
         return false;
     }
-    statusBar()->showMessage(tr("工程已保存：%1").arg(m_projectFilePath));
+    showStatus([this, path = m_projectFilePath] { return tr("工程已保存：%1").arg(path); });
     return true;
 }
 

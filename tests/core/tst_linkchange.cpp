@@ -70,7 +70,8 @@ private slots:
     void editedRowLeavesItsValue();
 
 private:
-    MainWindow *openProject(const QString &driver, const QString &link, const QList<LabelRow> &rows);
+    MainWindow *openProject(const QString &driver, const QString &link,
+                            const QList<LabelRow> &rows);
     void startMonitoring();
     void stopMonitoring();
     void tick() { m_f.window->onMonitorTimeout(); }
@@ -157,8 +158,12 @@ void tst_LinkChange::monitoringHoldsItsLink_data()
     QTest::addColumn<QString>("driver");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("type");
-    QTest::newRow("LibVexmar, two simulators") << "vexmar" << "AI4" << "Int16";
-    QTest::newRow("LibCorvid, two Snap7 servers") << "s7" << "DB1.DBB0" << "UInt8";
+    QTest::newRow("LibVexmar, two simulators") << "vexmar"
+                                               << "AI4"
+                                               << "Int16";
+    QTest::newRow("LibCorvid, two Snap7 servers") << "s7"
+                                                  << "DB1.DBB0"
+                                                  << "UInt8";
 }
 
 void tst_LinkChange::monitoringHoldsItsLink()
@@ -247,9 +252,9 @@ void tst_LinkChange::editedRowLeavesItsValue()
     VexmarSimProcess sim;
     QVERIFY(sim.startUdp({QStringLiteral("--pattern")}));
     // The file carries a value of its own for the label: it is AI4's too.
-    MainWindow *window = openProject(
-        "vexmar", QStringLiteral("127.0.0.1:%1").arg(sim.port()),
-        {{"", "AI4", "", "4444", "", "Int16"}, {"", "AI5", "", "5555", "", "Int16"}});
+    MainWindow *window
+        = openProject("vexmar", QStringLiteral("127.0.0.1:%1").arg(sim.port()),
+                      {{"", "AI4", "", "4444", "", "Int16"}, {"", "AI5", "", "5555", "", "Int16"}});
     QVERIFY(window);
     QCOMPARE(value(), QStringLiteral("4444"));
     startMonitoring();

@@ -69,6 +69,7 @@ private slots:
     void invalidPortRefusedBeforeTheDriver_data();
     void invalidPortRefusedBeforeTheDriver();
     void englishTexts();
+    void standingStatusFollowsLanguage();
     void warningsOverTicks_data();
     void warningsOverTicks();
     void omittedEntryKeepsTextAndColour();
@@ -622,6 +623,24 @@ void tst_MonitorWindow::englishTexts()
     QCOMPARE(ui()->pushButton_startMonitor->text(), QStringLiteral("Start Monitoring"));
     ui()->pushButton_stopMonitor->click();
     QCOMPARE(status(), QStringLiteral("Monitoring stopped"));
+}
+
+void tst_MonitorWindow::standingStatusFollowsLanguage()
+{
+    MainWindow *window = openProject({{"LW1", "Int16"}});
+    QVERIFY(window);
+    start();
+    QCOMPARE(status(), QString::fromUtf8("开始监视"));
+    ui()->action_English->trigger();
+    QCOMPARE(status(), QStringLiteral("Monitoring started"));
+    ui()->pushButton_stopMonitor->click();
+    QCOMPARE(status(), QStringLiteral("Monitoring stopped"));
+    ui()->action_Chinese->trigger();
+    QCOMPARE(status(), QString::fromUtf8("停止监视"));
+    // A message that replaced the standing one is not overwritten by it.
+    window->statusBar()->showMessage(QStringLiteral("elsewhere"));
+    ui()->action_English->trigger();
+    QCOMPARE(status(), QStringLiteral("elsewhere"));
 }
 
 void tst_MonitorWindow::warningsOverTicks_data()
