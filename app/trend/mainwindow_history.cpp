@@ -68,6 +68,9 @@ void MainWindow::loadChartSections()
         combo->clear();
         combo->addItems(names);
     }
+    // The previous project's report goes with it: its table, its headings and its saving.
+    if (m_datasheet)
+        m_datasheet->clearTable();
     // The previous project's panels go; the first section, when there is one, takes their place.
     if (sectionCount > 0) {
         const QString opened = statusBar()->currentMessage();
