@@ -1,6 +1,8 @@
 #include "chartsections.h"
 
+#include <QSet>
 #include <QSettings>
+#include <algorithm>
 
 namespace {
 
@@ -188,4 +190,67 @@ bool ChartSections::modify(int n, const QList<SectionEntry> &rows, const QString
     const QVariantMap before = snapshot();
     writeSection(n, rows, name);
     return commit(before);
+}
+
+QList<SectionEntry> ChartSections::withUnshown(const QList<SectionEntry> &shown,
+                                               const QList<UnshownEntry> &unshown,
+                                               QList<UnshownEntry> *kept)
+{
+    QSet<QString> shownLabels;
+    for (const SectionEntry &row : shown) {
+        if (row.hasLabel)
+            shownLabels.insert(row.label);
+    }
+    QList<UnshownEntry> ordered = unshown;
+    std::stable_sort(
+        ordered.begin(), ordered.end(),
+        [](const UnshownEntry &a, const UnshownEntry &b) { return a.place < b.place; });
+    QList<SectionEntry> rows = shown;
+    QList<UnshownEntry> put;
+    // In place order, so that an entry put back never moves one put back before it.
+    for (const UnshownEntry &entry : qAsConst(ordered)) {
+        // A label added back to the trend by hand is saved as its row shows it.
+        if (shownLabels.contains(entry.entry.label))
+            continue;
+        const int at = qBound(0, entry.place, rows.size());
+        rows.insert(at, entry.entry);
+        put.append({at, entry.entry});
+    }
+    if (kept)
+        *kept = put;
+    return rows;
+}
+
+QVariant ChartSections::unshownToVariant(const QList<UnshownEntry> &unshown)
+{
+    QVariantList list;
+    for (const UnshownEntry &entry : unshown)
+        list.append(QVariant(QVariantList{entry.place, entry.entry.label, entry.entry.zeroScale,
+                                          entry.entry.fullScale}));
+    return list;
+}
+
+QList<UnshownEntry> ChartSections::unshownFromVariant(const QVariant &value)
+{
+    QList<UnshownEntry> unshown;
+    for (const QVariant &item : value.toList()) {
+        const QVariantList fields = item.toList();
+        if (fields.size() != 4)
+            continue;
+        UnshownEntry entry;
+        entry.place = fields.at(0).toInt();
+        entry.entry.label = fields.at(1).toString();
+        entry.entry.zeroScale = fields.at(2).toString();
+        entry.entry.fullScale = fields.at(3).toString();
+        unshown.append(entry);
+    }
+    return unshown;
+}
+
+QStringList ChartSections::labelsOf(const QList<UnshownEntry> &unshown)
+{
+    QStringList labels;
+    for (const UnshownEntry &entry : unshown)
+        labels.append(entry.entry.label);
+    return labels;
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantMap>
 
 class QSettings;
@@ -16,6 +17,14 @@ struct SectionEntry
     QString zeroScale;
     QString fullScale;
     bool hasLabel = true;
+};
+
+// An entry of a section that was not shown (its label is not in the label table), with its
+// place among the section's entries, counted from 0.
+struct UnshownEntry
+{
+    int place = 0;
+    SectionEntry entry;
 };
 
 // The chart sections of a project in its settings file: "Section/0" the number of sections,
@@ -58,6 +67,17 @@ public:
     // Whether the last add, remove or modify failed to reach the file (a full disk, a file that
     // cannot be written). The sections then read as the file holds them.
     bool writeFailed() const { return m_writeFailed; }
+
+    // The rows to save for a section shown without its unshown entries: the shown rows with each
+    // unshown entry put back at its place (after the rows when there are fewer), in place order,
+    // unless a row shows its label now. kept: the entries put back, at their places in the result.
+    static QList<SectionEntry> withUnshown(const QList<SectionEntry> &shown,
+                                           const QList<UnshownEntry> &unshown,
+                                           QList<UnshownEntry> *kept = nullptr);
+    // Unshown entries as a variant a widget can hold beside a section's name, and back.
+    static QVariant unshownToVariant(const QList<UnshownEntry> &unshown);
+    static QList<UnshownEntry> unshownFromVariant(const QVariant &value);
+    static QStringList labelsOf(const QList<UnshownEntry> &unshown);
 
     // A hand-edited file cannot make the section lists grow without end.
     static constexpr int maxSections = 1000;

@@ -30,6 +30,16 @@
 using namespace QtCharts;
 using namespace SeriesTable;
 
+namespace {
+
+// Beside a section's name in the trend's section list: the entries of the section that its
+// last showing left out (UnshownEntry list), kept for its saving, and what the status bar was
+// told of them then.
+constexpr int unshownRole = Qt::UserRole + 1;
+constexpr int unshownStatusRole = Qt::UserRole + 2;
+
+} // namespace
+
 QList<SectionEntry> MainWindow::seriesSectionRows() const
 {
     QList<SectionEntry> rows;
@@ -58,9 +68,18 @@ void MainWindow::loadChartSections()
         combo->clear();
         combo->addItems(names);
     }
+    // The previous project's report goes with it: its table, its headings and its saving.
+    if (m_datasheet)
+        m_datasheet->clearTable();
     // The previous project's panels go; the first section, when there is one, takes their place.
     if (sectionCount > 0) {
+        const QString opened = statusBar()->currentMessage();
         on_dataClassification_activated(0);
+        // What the opening said of the project's history record stays in view beside what the
+        // section says; the project's path, the usual word, may give way.
+        const QString shown = statusBar()->currentMessage();
+        if (shown != opened && !opened.isEmpty() && opened != m_projectFilePath)
+            statusBar()->showMessage(tr("%1；%2").arg(opened, shown), 0);
     } else {
         endScaledView();
         clearSeriesRows();
@@ -109,8 +128,15 @@ void MainWindow::on_modifyData_clicked()
         return;
     // A name typed into the combo renames the section shown.
     const QString name = ui->dataClassification->currentText();
+    // The section's labels that the label table lacked were not shown: they are saved back in
+    // their places with their stored scales, not dropped unseen.
+    QList<UnshownEntry> kept;
+    const QList<SectionEntry> rows = ChartSections::withUnshown(
+        seriesSectionRows(),
+        ChartSections::unshownFromVariant(ui->dataClassification->itemData(index, unshownRole)),
+        &kept);
     ChartSections sections(m_projectSettings);
-    if (!sections.modify(index + 1, seriesSectionRows(), name)) {
+    if (!sections.modify(index + 1, rows, name)) {
         if (sections.writeFailed()) {
             sectionsNotSaved();
             // The list keeps the name the file holds, not the one typed.
@@ -120,6 +146,16 @@ void MainWindow::on_modifyData_clicked()
     }
     ui->dataClassification->setItemText(index, name);
     ui->dataClassification1->setItemText(index, name);
+    ui->dataClassification->setItemData(index, ChartSections::unshownToVariant(kept), unshownRole);
+    if (kept.isEmpty())
+        return;
+    const QStringList labels = ChartSections::labelsOf(kept);
+    const QString text = tr("数据组“%1”已保存；其中%2个标签不在标签表中，已按原样保留：%3")
+                             .arg(name)
+                             .arg(labels.size())
+                             .arg(labels.join(tr("、")));
+    ui->dataClassification->setItemData(index, text, unshownStatusRole);
+    statusBar()->showMessage(text, 0);
 }
 
 void MainWindow::sectionsNotSaved()
@@ -173,10 +209,16 @@ void MainWindow::showSection(int n, bool fromHistory)
     const QList<SectionEntry> entries
         = m_projectSettings ? ChartSections(m_projectSettings).entries(n) : QList<SectionEntry>();
     QList<int> prefilled;
-    for (const SectionEntry &entry : entries) {
+    QList<UnshownEntry> unshown;
+    for (int j = 0; j < entries.size(); ++j) {
+        const SectionEntry &entry = entries.at(j);
         const int labelRow = labelRowOf(entry.label);
-        if (labelRow < 0)
+        if (labelRow < 0) {
+            // A gap the writer left names no label.
+            if (!entry.label.isEmpty())
+                unshown.append({j, entry});
             continue;
+        }
         const int r = addSeriesPanel(labelRow, running);
         setScaleCells(r, entry.zeroScale, entry.fullScale);
         if (!fromHistory) {
@@ -195,6 +237,35 @@ void MainWindow::showSection(int n, bool fromHistory)
         = appendHistory(prefilled, HistoryRules::prefillWindow(trendNow(), rangeSeconds));
     updateGuideReadouts(0);
     showFillFailure(read);
+
+    // The section's labels the label table lacks are named, not left out unseen, and kept
+    // beside the section's name for its saving; only the section shown holds any.
+    QComboBox *list = ui->dataClassification;
+    const QString current = statusBar()->currentMessage();
+    bool saidBefore = false;
+    for (int i = 0; i < list->count(); ++i) {
+        saidBefore
+            = saidBefore
+              || (!current.isEmpty() && list->itemData(i, unshownStatusRole).toString() == current);
+        list->setItemData(i, QVariant(), unshownRole);
+        list->setItemData(i, QVariant(), unshownStatusRole);
+    }
+    if (unshown.isEmpty() || n < 1 || n > list->count()) {
+        // What an earlier showing said of its labels is no longer so.
+        if (saidBefore)
+            statusBar()->clearMessage();
+        return;
+    }
+    const QStringList labels = ChartSections::labelsOf(unshown);
+    QString text = tr("数据组“%1”中有%2个标签不在标签表中，未显示：%3")
+                       .arg(list->itemText(n - 1))
+                       .arg(labels.size())
+                       .arg(labels.join(tr("、")));
+    if (!read.ok)
+        text = tr("%1；%2").arg(text, current);
+    list->setItemData(n - 1, ChartSections::unshownToVariant(unshown), unshownRole);
+    list->setItemData(n - 1, text, unshownStatusRole);
+    statusBar()->showMessage(text, 0);
 }
 
 MainWindow::HistoryRead MainWindow::readHistories(const QStringList &labels,

@@ -38,6 +38,8 @@ private slots:
     void removeOutOfRange();
     void modifyRenamesAndReplaces();
     void writeThatFailsKeepsTheFile();
+    void unshownEntriesPutBack_data();
+    void unshownEntriesPutBack();
 
 private:
     // Every key of the file as "key=value", sorted, through a settings object of its own.
@@ -276,6 +278,61 @@ void tst_ChartSections::writeThatFailsKeepsTheFile()
     QCOMPARE(again.add(rowsB, QStringLiteral("B")), 2);
     QVERIFY(!again.writeFailed());
     QVERIFY(diskKeys().contains(QStringLiteral("Section2/name=B")));
+}
+
+void tst_ChartSections::unshownEntriesPutBack_data()
+{
+    QTest::addColumn<QStringList>("shown");
+    // Entries not shown as "place:label".
+    QTest::addColumn<QStringList>("unshown");
+    QTest::addColumn<QStringList>("saved");
+    QTest::addColumn<QStringList>("kept");
+    QTest::newRow("in their places")
+        << QStringList{"AI3"} << QStringList{"0:AI1", "1:AI2"} << QStringList{"AI1", "AI2", "AI3"}
+        << QStringList{"0:AI1", "1:AI2"};
+    QTest::newRow("given in any order") << QStringList{"b"} << QStringList{"2:c", "0:a"}
+                                        << QStringList{"a", "b", "c"} << QStringList{"0:a", "2:c"};
+    QTest::newRow("after fewer rows")
+        << QStringList{"a"} << QStringList{"4:x"} << QStringList{"a", "x"} << QStringList{"1:x"};
+    QTest::newRow("added back by hand")
+        << QStringList{"AI1", "AI3"} << QStringList{"0:AI1", "1:AI2"}
+        << QStringList{"AI1", "AI2", "AI3"} << QStringList{"1:AI2"};
+}
+
+// What a section's saving writes for entries it could not show, and where it keeps them then;
+// each entry keeps its scale texts, also through the variant the section list holds.
+void tst_ChartSections::unshownEntriesPutBack()
+{
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, unshown);
+    QFETCH(QStringList, saved);
+    QFETCH(QStringList, kept);
+    QList<SectionEntry> rows;
+    for (const QString &label : shown)
+        rows << entry(label, "0", "1");
+    QList<UnshownEntry> left;
+    for (const QString &text : unshown) {
+        const QString label = text.section(':', 1);
+        left << UnshownEntry{text.section(':', 0, 0).toInt(),
+                             entry(label, label + "0", label + "1")};
+    }
+    left = ChartSections::unshownFromVariant(ChartSections::unshownToVariant(left));
+    QList<UnshownEntry> put;
+    const QList<SectionEntry> result = ChartSections::withUnshown(rows, left, &put);
+    QStringList labels;
+    for (const SectionEntry &row : result) {
+        labels << row.label;
+        const bool wasShown = shown.contains(row.label);
+        QCOMPARE(row.zeroScale, wasShown ? QStringLiteral("0") : row.label + "0");
+        QCOMPARE(row.fullScale, wasShown ? QStringLiteral("1") : row.label + "1");
+    }
+    QCOMPARE(labels, saved);
+    QStringList places;
+    for (const UnshownEntry &e : put) {
+        places << QString::number(e.place) + ':' + e.entry.label;
+        QCOMPARE(result.at(e.place).label, e.entry.label);
+    }
+    QCOMPARE(places, kept);
 }
 
 QTEST_GUILESS_MAIN(tst_ChartSections)

@@ -56,6 +56,7 @@ private slots:
     void sectionsOnAFullDisk();
     void newProjectAfterOneWithSections();
     void projectOpenLoadsSectionOne();
+    void labelsNotInTheTableNamedAndKept();
     void switchAndRefresh();
     void pauseAndResume();
     void search();
@@ -455,6 +456,58 @@ void tst_HistoryWindow::projectOpenLoadsSectionOne()
     QCOMPARE(livePoints(0), (QStringList{"09:59:40.600=3", "09:59:59.000=4"}));
     QCOMPARE(livePoints(1), QStringList{"09:59:45.000=7"});
     QCOMPARE(livePoints(2), QStringList{});
+}
+
+// A section of AI1, AI2 and AI3 shown while the label table has AI3 only: AI1 and AI2 are
+// named whenever the section is shown, and its saving keeps them with their stored scales.
+void tst_HistoryWindow::labelsNotInTheTableNamedAndKept()
+{
+    {
+        QSettings sections(m_f.path("line.ini"), QSettings::IniFormat);
+        const QStringList keys{"Section/0=1",      "Section/1=3",      "Section1/1=AI1",
+                               "Section1/Max1=0",  "Section1/Min1=10", "Section1/2=AI2",
+                               "Section1/Max2=-5", "Section1/Min2=5",  "Section1/3=AI3",
+                               "Section1/Max3=1",  "Section1/Min3=2",  "Section1/name=Tank"};
+        for (const QString &key : keys)
+            sections.setValue(key.section('=', 0, 0), key.section('=', 1));
+    }
+    MainWindow *window = m_f.create();
+    open(writeProject("line", {"AI3"}));
+    const auto status = [window] { return window->statusBar()->currentMessage(); };
+    const QString twoNamed = zh("数据组“Tank”中有2个标签不在标签表中，未显示：AI1、AI2");
+    QCOMPARE(status(), twoNamed);
+    QCOMPARE(ui()->tableWidget->rowCount(), 1);
+    const std::function<void()> shows[] = {[this] { emit ui()->dataClassification->activated(0); },
+                                           [this] { ui()->refresh->click(); }};
+    for (const auto &show : shows) {
+        window->statusBar()->clearMessage();
+        show();
+        QCOMPARE(status(), twoNamed);
+    }
+
+    // Saved: AI3 with its new full scale, AI1 and AI2 in their places as they were stored.
+    ui()->tableWidget->item(0, 15)->setText("3");
+    ui()->modifyData->click();
+    const QStringList all{"Section/0=1",      "Section/1=3",     "Section1/1=AI1",
+                          "Section1/2=AI2",   "Section1/3=AI3",  "Section1/Max1=0",
+                          "Section1/Max2=-5", "Section1/Max3=1", "Section1/Min1=10",
+                          "Section1/Min2=5",  "Section1/Min3=3", "Section1/name=Tank"};
+    QCOMPARE(diskKeys("line.ini"), all);
+    QCOMPARE(status(), zh("数据组“Tank”已保存；其中2个标签不在标签表中，已按原样保留：AI1、AI2"));
+
+    // AI1 back in the label table shows again at the refresh; AI2 is still named and kept.
+    window->addLabelRow({"", "AI1", "", "", "", "float"});
+    ui()->refresh->click();
+    QCOMPARE(ui()->tableWidget->rowCount(), 2);
+    QCOMPARE(cell(0, 3), QStringLiteral("AI1"));
+    QCOMPARE(status(), zh("数据组“Tank”中有1个标签不在标签表中，未显示：AI2"));
+    ui()->modifyData->click();
+    QCOMPARE(diskKeys("line.ini"), all);
+    // With every label shown nothing is named, and what was said of the missing one goes.
+    window->addLabelRow({"", "AI2", "", "", "", "float"});
+    ui()->refresh->click();
+    QCOMPARE(ui()->tableWidget->rowCount(), 3);
+    QCOMPARE(status(), QString());
 }
 
 void tst_HistoryWindow::switchAndRefresh()
@@ -1107,16 +1160,20 @@ void tst_HistoryWindow::fillOfAHeldFile()
     QCOMPARE(ui()->StartandPause->text(), zh("暂停"));
     QVERIFY(m_f.window->seriesTimers.value(seriesOf(0, 0))->isActive());
     const QStringList stood{"09:59:40.600=3", "09:59:59.000=4"};
+    // A switch to section Tank names its label that the label table lacks.
+    const QString named
+        = resume ? QString() : zh("数据组“Tank”中有1个标签不在标签表中，未显示：gone");
     if (releaseMs >= 0) {
         QVERIFY(holder.released());
-        QCOMPARE(bar->currentMessage(), QString());
+        QCOMPARE(bar->currentMessage(), named);
         // The paused stretch after what was drawn, or the last third of the window.
         const QStringList filled = resume ? stood + QStringList{"10:00:00.900=11"}
                                           : QStringList{"09:59:59.200=4", "10:00:00.900=11"};
         QCOMPARE(livePoints(0), filled + QStringList{"10:00:01.000=12"});
         return;
     }
-    QCOMPARE(bar->currentMessage(), zh("曲线未能补入历史数据：历史数据文件正被其他程序占用"));
+    const QString failed = zh("曲线未能补入历史数据：历史数据文件正被其他程序占用");
+    QCOMPARE(bar->currentMessage(), resume ? failed : named + zh("；") + failed);
     QVERIFY2(tookMs < heldReadBoundMs, qPrintable(QString::number(tookMs)));
     // The resume keeps what was drawn before the pause; the switch starts empty.
     QCOMPARE(livePoints(0), resume ? stood : QStringList());

@@ -37,6 +37,8 @@ private slots:
     void init();
     void cleanup();
     void queryAndSave();
+    void anotherProjectClearsTheReport_data();
+    void anotherProjectClearsTheReport();
     void columnsShowWholeValues();
     void queryFailures();
     void saveFailures();
@@ -194,6 +196,50 @@ void tst_ReportWindow::queryAndSave()
     ui()->saveReport->click();
     QVERIFY(m_f.chooser->dirs.at(1).startsWith(m_f.path("reports") + "/2"));
     QCOMPARE(readXlsx(m_f.path("reports/labels.xlsx")).cells.value("C1").text, QStringLiteral("B"));
+}
+
+void tst_ReportWindow::anotherProjectClearsTheReport_data()
+{
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("open project") << true;
+    QTest::newRow("new project") << false;
+}
+
+// The report of one project is neither shown nor saved once another project is open.
+void tst_ReportWindow::anotherProjectClearsTheReport()
+{
+    QFETCH(bool, opened);
+    MainWindow *window = openProject();
+    QVERIFY(window);
+    QVERIFY(seedHistory(window->historyDatabase()->database(),
+                        historyPolls(window->projectId(), {"A", "B", "C"}, 3, base)));
+    query(0, base.addSecs(-60), base.addSecs(60));
+    QCOMPARE(status(), zh("查询成功"));
+    QCOMPARE(model()->rowCount(), 3);
+    QVERIFY(ui()->saveReport->isEnabled());
+
+    const QString next = m_f.path("b.dpro");
+    if (opened) {
+        ProjectData data;
+        data.name = QStringLiteral("b.dpro");
+        data.driveLibName = QStringLiteral("LibTest");
+        data.hasConnect = true;
+        data.linkMode = QStringLiteral("net");
+        data.linkParameter = QStringLiteral("127.0.0.1:9");
+        data.labels = {LabelRow{"", "A", "", "", "", "float"}};
+        QVERIFY(ProjectFile::write(next, data));
+        QVERIFY(window->openProjectFile(next));
+    } else {
+        window->newProject(next, QStringLiteral("LibTest"));
+    }
+    // No row, no heading of the old report: the time column alone.
+    QCOMPARE(model()->rowCount(), 0);
+    QCOMPARE(model()->columnCount(), 1);
+    QVERIFY(!ui()->saveReport->isEnabled());
+    QVERIFY(ui()->queryData->isEnabled());
+    // Nothing to save: no file is asked for.
+    QMetaObject::invokeMethod(ui()->saveReport, "clicked", Q_ARG(bool, false));
+    QVERIFY(m_f.chooser->calls.isEmpty());
 }
 
 // A value wider than a default column is shown whole, not cut to "1....".

@@ -172,7 +172,7 @@ void tst_TrendGuides::sample(int row, const QDateTime &t, double value)
     QVERIFY(labelRow >= 0);
     QStandardItem *valueCell = m_window->labelItem(labelRow, LabelColumnValue);
     valueCell->setText(QString::number(value, 'g', 6));
-    // As a poll that read it leaves the cell.
+    // As a poll that read the label leaves it.
     valueCell->setData(value, LabelValueExactRole);
     valueCell->setData(true, LabelValueReadRole);
     const QDateTime keep = m_now;

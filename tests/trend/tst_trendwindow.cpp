@@ -1,12 +1,16 @@
 // The live trend page of the main window offscreen: the trend view's set-up, the time line on a
 // clock of the test's own, the colour schemes, series panels added and deleted, the live tick,
-// the scaled view of a selected row, and the colour button.
+// the scaled view of a selected row, and the colour button; and the live trend of a project
+// polling the Vexmar simulator, which draws only what the latest poll read.
 #include "chartdrawer.h"
+#include "drivebaseclass.h"
 #include "labeltypes.h"
 #include "movedwallclock.h"
+#include "projectfile.h"
 #include "trendrules.h"
 #include "trendtest.h"
 #include "ui_mainwindow.h"
+#include "vexmarsimprocess.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -18,6 +22,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QtCharts/QChart>
@@ -60,6 +65,8 @@ private slots:
     void tickWithoutValue_data();
     void tickWithoutValue();
     void tickTakesTheWholeValue();
+    void drawsOnlyWhatThePollRead_data();
+    void drawsOnlyWhatThePollRead();
     void nonFiniteValueGivesNoPoint_data();
     void nonFiniteValueGivesNoPoint();
     void panelAddedWhilePausedWaits();
@@ -125,6 +132,9 @@ void tst_TrendWindow::init()
 
 void tst_TrendWindow::cleanup()
 {
+    // A test that failed while monitoring leaves the link open: released before the window goes.
+    if (m_window && m_window->driver())
+        m_window->driver()->DestroyFree();
     m_window = nullptr;
     m_f.tearDown();
 }
@@ -158,7 +168,6 @@ void tst_TrendWindow::setLabelValue(int labelRow, double value)
 {
     QStandardItem *cell = m_window->labelItem(labelRow, LabelColumnValue);
     cell->setText(QString::number(value, 'g', 6));
-    // As a poll that read it leaves the cell.
     cell->setData(value, LabelValueExactRole);
     cell->setData(true, LabelValueReadRole);
 }
@@ -561,6 +570,70 @@ void tst_TrendWindow::tickTakesTheWholeValue()
     QCOMPARE(curve->valueAt(0), 1.23456789);
     // Stamped with the whole second.
     QCOMPARE(curve->timeAt(0), clockStart.toMSecsSinceEpoch());
+}
+
+void tst_TrendWindow::drawsOnlyWhatThePollRead_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("faults");
+    // The label's value in the project file: its cell shows it until a poll reads the label.
+    QTest::newRow("address past the area's end") << "AI321" << "Int32" << QStringList();
+    QTest::newRow("type the area cannot give") << "LW5" << "null" << QStringList();
+    // Request 1 is the handshake, 2 the first poll's AI block, 3 its LW block.
+    QTest::newRow("read without reply") << "AI1" << "Int16" << QStringList{"--fault", "drop@2"};
+}
+
+// A poll reads LW1 well and not the other label (refused, or no reply): both on the live trend,
+// LW1 gains its point, the other none, though its cell still holds the project file's value.
+void tst_TrendWindow::drawsOnlyWhatThePollRead()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, type);
+    QFETCH(QStringList, faults);
+    VexmarSimProcess sim;
+    QVERIFY2(sim.startUdp(QStringList{"--pattern"} + faults), qPrintable(sim.error()));
+    QVERIFY(m_f.linkDrivers(QStringLiteral(MORVELIN_DRIVER_DIR), {"LibVexmar.so"}));
+    ProjectData data;
+    data.name = QStringLiteral("live.dpro");
+    data.driveLibName = QStringLiteral("LibVexmar");
+    data.hasConnect = true;
+    data.linkMode = QStringLiteral("net");
+    data.linkParameter = QStringLiteral("127.0.0.1:%1").arg(sim.port());
+    data.labels
+        = {LabelRow{"", "LW1", "", "", "", "Int16"}, LabelRow{"", address, "", "42", "", type}};
+    const QString path = m_f.path(data.name);
+    QVERIFY(ProjectFile::write(path, data));
+    m_window->setMonitorPause([](int) {});
+    QVERIFY(m_window->openProjectFile(path));
+    QCOMPARE(m_window->labelItem(1, LabelColumnValue)->text(), QStringLiteral("42"));
+    // No tick of the monitor or of a curve comes by itself: the test gives each.
+    m_window->samplingSeconds = 300;
+    addPanels({0, 1});
+    ui()->pushButton_startMonitor->click();
+    QVERIFY(m_window->isMonitoring());
+    m_window->monitorTimer()->stop();
+
+    if (!faults.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^lib\\[Vexmar\\]")));
+    m_window->onMonitorTimeout();
+    // LW1 read: the poll counts as good.
+    QVERIFY(m_window->connectionGood);
+    QCOMPARE(m_window->labelItem(1, LabelColumnValue)->text(), QStringLiteral("42"));
+    m_now = m_now.addSecs(1);
+    tick(0);
+    tick(1);
+    QCOMPARE(m_window->drawnCurve(seriesOf(0)).curve->size(), 1);
+    // LW1: the first two bytes of the LW area (code 24) as the pattern fills them, low first.
+    const QByteArray lw1 = simPattern(24, 0, 2);
+    QCOMPARE(m_window->drawnCurve(seriesOf(0)).curve->valueAt(0),
+             double(qint16(quint8(lw1.at(0)) | quint8(lw1.at(1)) << 8)));
+    QCOMPARE(m_window->drawnCurve(seriesOf(1)).curve->size(), 0);
+    QCOMPARE(cellText(1, 12), QStringLiteral(" "));
+
+    ui()->pushButton_stopMonitor->click();
+    QVERIFY(!m_window->monitorTimer()->isActive());
+    QCOMPARE(m_f.prompt->shown, 0);
 }
 
 void tst_TrendWindow::nonFiniteValueGivesNoPoint_data()
