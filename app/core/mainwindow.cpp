@@ -399,6 +399,22 @@ void MainWindow::showStatus(const StatusWords &words)
     statusBar()->showMessage(m_statusShown, 0);
 }
 
+bool MainWindow::statusShows(const StatusWords &words) const
+{
+    if (!words)
+        return false;
+    const QString text = words();
+    return !text.isEmpty() && statusBar()->currentMessage() == text;
+}
+
+MainWindow::StatusWords MainWindow::statusWordsNow() const
+{
+    const QString shown = statusBar()->currentMessage();
+    if (m_statusWords && shown == m_statusShown)
+        return m_statusWords;
+    return [shown] { return shown; };
+}
+
 void MainWindow::updateWindowTitle()
 {
     WindowTitleState state;

@@ -120,6 +120,11 @@ public:
     // gives its text in the language of the moment (tr inside it, the arguments it was given).
     using StatusWords = std::function<QString()>;
     void showStatus(const StatusWords &words);
+    // Whether the status bar shows what words say now.
+    bool statusShows(const StatusWords &words) const;
+    // How to say again what the status bar shows now: its words when it is the standing
+    // message, else the text as it stands.
+    StatusWords statusWordsNow() const;
     // Waits ms milliseconds while events keep being processed.
     static void delayMs(int ms);
 
@@ -599,7 +604,7 @@ private:
     void resetHistoryGuides(int rows);
     void stepSearch(int seconds);
     // The outcome of a search in the status bar, in place of whatever an earlier action said.
-    void showSearchStatus(const QString &text);
+    void showSearchStatus(const StatusWords &words);
 
     // Device (app/device/mainwindow_device.cpp)
     class DeviceOperation;
@@ -695,7 +700,7 @@ private:
     // waiting, so that a dragged guide keeps up, until one reads again.
     bool m_guideReadsHeld = false;
     // What the guides said of a read that failed; a read that succeeds takes it away.
-    QString m_guideStatus;
+    StatusWords m_guideStatus;
     TrendClock m_trendClock;
     ColourChooser m_colourChooser;
 
@@ -708,7 +713,9 @@ private:
     float historyValueMax = 0.0f;
     float historyValueMin = 0.0f;
     // What the last search said; the resume takes it away with the history it spoke of.
-    QString m_searchStatus;
+    StatusWords m_searchStatus;
+    // What the status bar was told of a section's labels the label table lacks.
+    StatusWords m_sectionStatus;
 
     // ---- Report and housekeeping (app/trend/mainwindow_report.cpp) ----
     HistoryTrim m_historyTrim;

@@ -311,9 +311,9 @@ QDateTime ChartDrawer::timeAt(const QPoint &pos) const
     return GuideReadout::secondAt(m_chart->mapToValue(inChart, nullptr).x());
 }
 
-void ChartDrawer::showStatus(const QString &text)
+void ChartDrawer::showStatus(const std::function<QString()> &words)
 {
-    m_ui->statusbar->showMessage(text, 0);
+    m_mainWindow->showStatus(words);
 }
 
 void ChartDrawer::selectGuide(int k)
@@ -334,7 +334,7 @@ void ChartDrawer::releaseGuide(int k)
     g.line->setPen(*g.pen);
     *g.selected = false;
     m_chart->setCursor(Qt::ArrowCursor);
-    showStatus(k == 1 ? tr("垂直辅助线1被释放") : tr("垂直辅助线2被释放"));
+    showStatus([k] { return k == 1 ? tr("垂直辅助线1被释放") : tr("垂直辅助线2被释放"); });
 }
 
 void ChartDrawer::hideGuide(int k)
@@ -345,7 +345,8 @@ void ChartDrawer::hideGuide(int k)
     g.timeLabel->hide();
     g.numberLabel->hide();
     m_chart->setCursor(Qt::ArrowCursor);
-    showStatus(k == 1 ? tr("垂直辅助线1被释放和隐藏") : tr("垂直辅助线2被释放和隐藏"));
+    showStatus(
+        [k] { return k == 1 ? tr("垂直辅助线1被释放和隐藏") : tr("垂直辅助线2被释放和隐藏"); });
     QTableWidget *table = m_ui->tableWidget;
     const int ownValue = k == 1 ? ColumnPv1 : ColumnPv2;
     for (int r = 0; r < table->rowCount(); ++r) {
@@ -491,7 +492,8 @@ void ChartDrawer::mouseDoubleClickEvent(QMouseEvent *event)
         g.line->show();
         g.line->setLine(x, 0, x, height());
         g.numberLabel->setPos(x, 4);
-        showStatus(shown == 1 ? tr("垂直辅助线1被选中") : tr("垂直辅助线2被选中"));
+        showStatus(
+            [shown] { return shown == 1 ? tr("垂直辅助线1被选中") : tr("垂直辅助线2被选中"); });
     }
     QGraphicsView::mouseDoubleClickEvent(event);
     // Places the newly selected line at the cursor and fills its readouts.
@@ -516,7 +518,7 @@ void ChartDrawer::mousePressEvent(QMouseEvent *event)
     }
     selectGuide(k);
     m_chart->setCursor(Qt::BlankCursor);
-    showStatus(k == 1 ? tr("垂直辅助线1被选中") : tr("垂直辅助线2被选中"));
+    showStatus([k] { return k == 1 ? tr("垂直辅助线1被选中") : tr("垂直辅助线2被选中"); });
 }
 
 void ChartDrawer::mouseMoveEvent(QMouseEvent *event)

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QPen>
 #include <QtCharts/QChartView>
+#include <functional>
 
 class MainWindow;
 class Ui_MainWindow;
@@ -104,7 +105,8 @@ private:
     // What series `drawn` shows at a second and what its row's base series reads there.
     GuideReadout::Sample sampleAt(QtCharts::QXYSeries *drawn, QtCharts::QXYSeries *base,
                                   const QDateTime &t) const;
-    void showStatus(const QString &text);
+    // A standing message, said again in the new language on a switch.
+    void showStatus(const std::function<QString()> &words);
 
     MainWindow *m_mainWindow;
     Ui_MainWindow *m_ui;

@@ -89,9 +89,9 @@ void datasheet::showButtons()
     m_ui->saveReport->setEnabled(free && !m_model->isEmpty());
 }
 
-void datasheet::showStatus(const QString &text)
+void datasheet::showStatus(const std::function<QString()> &words)
 {
-    m_mainWindow->statusBar()->showMessage(text, 0);
+    m_mainWindow->showStatus(words);
 }
 
 QDateTime datasheet::reportEnd()
@@ -126,12 +126,14 @@ void datasheet::on_queryData_clicked()
         return;
     if (m_ui->dataClassification1->count() == 0) {
         clearTable();
-        showStatus(tr("查询失败"));
+        showStatus([] { return tr("查询失败"); });
         return;
     }
     if (!m_db.openDatabase(m_mainWindow->databaseFileName())) {
         clearTable();
-        showStatus(HistoryBusyWait::isBusy(m_db.openError()) ? busyText() : tr("查询失败"));
+        showStatus([busy = HistoryBusyWait::isBusy(m_db.openError())] {
+            return busy ? busyText() : tr("查询失败");
+        });
         return;
     }
     const int section = m_ui->dataClassification1->currentIndex() + 1;
@@ -143,11 +145,11 @@ void datasheet::on_queryData_clicked()
     // A section without labels has nothing to report; the last report stays, but not a message
     // of an earlier query or save.
     if (labels.isEmpty()) {
-        showStatus(tr("查询失败：数据组没有标签"));
+        showStatus([] { return tr("查询失败：数据组没有标签"); });
         return;
     }
 
-    showStatus(tr("正在查询……"));
+    showStatus([] { return tr("正在查询……"); });
     setBusy(true);
     const auto ended = qScopeGuard([this] {
         setBusy(false);
@@ -169,13 +171,14 @@ void datasheet::on_queryData_clicked()
     if (result != ReportQuery::Done) {
         qWarning() << "report query:" << error;
         clearTable();
-        showStatus(queryFailedText(result == ReportQuery::Busy, error));
+        showStatus(
+            [busy = result == ReportQuery::Busy, error] { return queryFailedText(busy, error); });
         return;
     }
     // The span holds no record of the section: that is no failure.
     if (table.rowCount() == 0) {
         clearTable();
-        showStatus(tr("查询成功，但没有数据"));
+        showStatus([] { return tr("查询成功，但没有数据"); });
         return;
     }
     table.descriptions = labelDescriptions(labels);
@@ -188,7 +191,7 @@ void datasheet::on_queryData_clicked()
         keepPainted();
     }
     m_ui->reportTable->setColumnWidth(0, timeColumnWidth);
-    showStatus(tr("查询成功"));
+    showStatus([] { return tr("查询成功"); });
 }
 
 QString datasheet::reportFolder() const
@@ -207,9 +210,11 @@ void datasheet::on_saveReport_clicked()
         return;
     reportEnd();
     if (m_model->rowCount() > ReportWorkbook::maxReportRows) {
-        showStatus(tr("报表有%1行，超过工作表可容纳的%2行，未保存；请缩短时间范围")
-                       .arg(m_model->rowCount())
-                       .arg(ReportWorkbook::maxReportRows));
+        showStatus([rows = m_model->rowCount()] {
+            return tr("报表有%1行，超过工作表可容纳的%2行，未保存；请缩短时间范围")
+                .arg(rows)
+                .arg(ReportWorkbook::maxReportRows);
+        });
         return;
     }
     const QString defaultName
@@ -220,7 +225,7 @@ void datasheet::on_saveReport_clicked()
         nullptr, QStringLiteral("Save Xlsx File"), defaultName,
         QStringLiteral("Excel Files (*.xlsx)"));
     if (chosen.isEmpty()) {
-        showStatus(tr("报表保存失败"));
+        showStatus([] { return tr("报表保存失败"); });
         return;
     }
     QString fileName = chosen;
@@ -228,7 +233,7 @@ void datasheet::on_saveReport_clicked()
         fileName += QStringLiteral(".xlsx");
 
     // Written on a thread of its own from a copy of the report, the window painted meanwhile.
-    showStatus(tr("正在保存报表……"));
+    showStatus([] { return tr("正在保存报表……"); });
     setBusy(true);
     const auto ended = qScopeGuard([this] {
         setBusy(false);
@@ -255,8 +260,8 @@ void datasheet::on_saveReport_clicked()
                                               QFileInfo(fileName).absolutePath());
     if (result != ReportWorkbook::Saved) {
         qWarning() << "report not saved:" << fileName << error;
-        showStatus(tr("报表保存失败：%1").arg(error));
+        showStatus([error] { return tr("报表保存失败：%1").arg(error); });
         return;
     }
-    showStatus(tr("报表保存成功"));
+    showStatus([] { return tr("报表保存成功"); });
 }

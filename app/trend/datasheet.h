@@ -3,6 +3,7 @@
 #include "sqlitehandler.h"
 
 #include <QtCharts/QChartView>
+#include <functional>
 
 class MainWindow;
 class ReportModel;
@@ -40,7 +41,8 @@ public slots:
     void on_saveReport_clicked();
 
 private:
-    void showStatus(const QString &text);
+    // A standing message, said again in the new language on a switch.
+    void showStatus(const std::function<QString()> &words);
     // The report span from the page, its end moved back to seven days after the start.
     QDateTime reportEnd();
     QStringList labelDescriptions(const QStringList &labels) const;

@@ -33,10 +33,8 @@ using namespace SeriesTable;
 namespace {
 
 // Beside a section's name in the trend's section list: the entries of the section that its
-// last showing left out (UnshownEntry list), kept for its saving, and what the status bar was
-// told of them then.
+// last showing left out (UnshownEntry list), kept for its saving.
 constexpr int unshownRole = Qt::UserRole + 1;
-constexpr int unshownStatusRole = Qt::UserRole + 2;
 
 } // namespace
 
@@ -74,12 +72,16 @@ void MainWindow::loadChartSections()
     // The previous project's panels go; the first section, when there is one, takes their place.
     if (sectionCount > 0) {
         const QString opened = statusBar()->currentMessage();
+        const StatusWords openedWords = statusWordsNow();
         on_dataClassification_activated(0);
         // What the opening said of the project's history record stays in view beside what the
         // section says; the project's path, the usual word, may give way.
         const QString shown = statusBar()->currentMessage();
-        if (shown != opened && !opened.isEmpty() && opened != m_projectFilePath)
-            statusBar()->showMessage(tr("%1；%2").arg(opened, shown), 0);
+        if (shown != opened && !opened.isEmpty() && opened != m_projectFilePath) {
+            showStatus([this, openedWords, shownWords = statusWordsNow()] {
+                return tr("%1；%2").arg(openedWords(), shownWords());
+            });
+        }
     } else {
         endScaledView();
         clearSeriesRows();
@@ -149,13 +151,13 @@ void MainWindow::on_modifyData_clicked()
     ui->dataClassification->setItemData(index, ChartSections::unshownToVariant(kept), unshownRole);
     if (kept.isEmpty())
         return;
-    const QStringList labels = ChartSections::labelsOf(kept);
-    const QString text = tr("数据组“%1”已保存；其中%2个标签不在标签表中，已按原样保留：%3")
-                             .arg(name)
-                             .arg(labels.size())
-                             .arg(labels.join(tr("、")));
-    ui->dataClassification->setItemData(index, text, unshownStatusRole);
-    statusBar()->showMessage(text, 0);
+    m_sectionStatus = [this, name, labels = ChartSections::labelsOf(kept)] {
+        return tr("数据组“%1”已保存；其中%2个标签不在标签表中，已按原样保留：%3")
+            .arg(name)
+            .arg(labels.size())
+            .arg(labels.join(tr("、")));
+    };
+    showStatus(m_sectionStatus);
 }
 
 void MainWindow::sectionsNotSaved()
@@ -241,31 +243,30 @@ void MainWindow::showSection(int n, bool fromHistory)
     // The section's labels the label table lacks are named, not left out unseen, and kept
     // beside the section's name for its saving; only the section shown holds any.
     QComboBox *list = ui->dataClassification;
-    const QString current = statusBar()->currentMessage();
-    bool saidBefore = false;
-    for (int i = 0; i < list->count(); ++i) {
-        saidBefore
-            = saidBefore
-              || (!current.isEmpty() && list->itemData(i, unshownStatusRole).toString() == current);
+    // Said in the language of the moment: a switch may have re-worded it since.
+    const bool saidBefore = statusShows(m_sectionStatus);
+    m_sectionStatus = nullptr;
+    for (int i = 0; i < list->count(); ++i)
         list->setItemData(i, QVariant(), unshownRole);
-        list->setItemData(i, QVariant(), unshownStatusRole);
-    }
     if (unshown.isEmpty() || n < 1 || n > list->count()) {
         // What an earlier showing said of its labels is no longer so.
         if (saidBefore)
             statusBar()->clearMessage();
         return;
     }
-    const QStringList labels = ChartSections::labelsOf(unshown);
-    QString text = tr("数据组“%1”中有%2个标签不在标签表中，未显示：%3")
-                       .arg(list->itemText(n - 1))
-                       .arg(labels.size())
-                       .arg(labels.join(tr("、")));
+    StatusWords words
+        = [this, name = list->itemText(n - 1), labels = ChartSections::labelsOf(unshown)] {
+              return tr("数据组“%1”中有%2个标签不在标签表中，未显示：%3")
+                  .arg(name)
+                  .arg(labels.size())
+                  .arg(labels.join(tr("、")));
+          };
     if (!read.ok)
-        text = tr("%1；%2").arg(text, current);
+        words
+            = [this, words, fill = statusWordsNow()] { return tr("%1；%2").arg(words(), fill()); };
     list->setItemData(n - 1, ChartSections::unshownToVariant(unshown), unshownRole);
-    list->setItemData(n - 1, text, unshownStatusRole);
-    statusBar()->showMessage(text, 0);
+    m_sectionStatus = words;
+    showStatus(words);
 }
 
 MainWindow::HistoryRead MainWindow::readHistories(const QStringList &labels,
@@ -329,8 +330,9 @@ void MainWindow::showFillFailure(const HistoryRead &read)
 {
     if (read.ok)
         return;
-    statusBar()->showMessage(
-        tr("曲线未能补入历史数据：%1").arg(historyFailureReason(read.busy, read.error)), 0);
+    showStatus([this, busy = read.busy, error = read.error] {
+        return tr("曲线未能补入历史数据：%1").arg(historyFailureReason(busy, error));
+    });
 }
 
 // ---- Pause and resume ----
@@ -412,9 +414,9 @@ void MainWindow::resumeTrend()
     ui->searchfor->hide();
     setStepButtonsEnabled(false);
     // A search's outcome spoke of the history just taken away; any other message stays.
-    if (!m_searchStatus.isEmpty() && statusBar()->currentMessage() == m_searchStatus)
+    if (statusShows(m_searchStatus))
         statusBar()->clearMessage();
-    m_searchStatus.clear();
+    m_searchStatus = nullptr;
     ui->StartandPause->setText(tr("暂停"));
     on_rangeTime_currentIndexChanged(ui->rangeTime->currentIndex());
     const TrendRules::AxisRange range = TrendRules::extremesRange(autoRangeMax, autoRangeMin);
@@ -480,7 +482,9 @@ void MainWindow::on_searchfor_clicked()
         // Not "no data": the window may well hold samples. Nothing of it is drawn, and the
         // readouts of the last window go with its curves.
         resetHistoryGuides(rows);
-        showSearchStatus(datasheet::queryFailedText(read.busy, read.error));
+        showSearchStatus([busy = read.busy, error = read.error] {
+            return datasheet::queryFailedText(busy, error);
+        });
         return;
     }
     HistoryRules::Extremes extremes;
@@ -503,7 +507,7 @@ void MainWindow::on_searchfor_clicked()
     if (extremes.isEmpty()) {
         // The readouts spoke of the previous window; this one has nothing to read.
         resetHistoryGuides(rows);
-        showSearchStatus(tr("查询成功，但没有数据"));
+        showSearchStatus([this] { return tr("查询成功，但没有数据"); });
         return;
     }
     historyValueMax = float(extremes.max());
@@ -511,13 +515,13 @@ void MainWindow::on_searchfor_clicked()
     const TrendRules::AxisRange range = TrendRules::extremesRange(extremes.max(), extremes.min());
     chartDrawer->valueAxis()->setRange(range.lower, range.upper);
     resetHistoryGuides(rows);
-    showSearchStatus(tr("查询成功"));
+    showSearchStatus([this] { return tr("查询成功"); });
 }
 
-void MainWindow::showSearchStatus(const QString &text)
+void MainWindow::showSearchStatus(const StatusWords &words)
 {
-    m_searchStatus = text;
-    statusBar()->showMessage(text, 0);
+    m_searchStatus = words;
+    showStatus(words);
 }
 
 void MainWindow::stepSearch(int seconds)

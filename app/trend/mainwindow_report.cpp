@@ -75,9 +75,9 @@ void MainWindow::on_saveWave_clicked()
     if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, format.constData())
         || !file.commit()) {
         file.cancelWriting();
-        statusBar()->showMessage(tr("图像保存失败：%1").arg(fileName), 0);
+        showStatus([this, fileName] { return tr("图像保存失败：%1").arg(fileName); });
         return;
     }
     // In place of what an earlier action said (a report saved, say).
-    statusBar()->showMessage(tr("图像已保存：%1").arg(fileName), 0);
+    showStatus([this, fileName] { return tr("图像已保存：%1").arg(fileName); });
 }

@@ -667,15 +667,16 @@ bool MainWindow::storedValue(const QString &label, qint64 secondMs, qint64 perio
     m_guideReadsHeld = error.isValid() && HistoryBusyWait::isBusy(error);
     if (!error.isValid()) {
         // Read again: the failure said before no longer holds.
-        if (!m_guideStatus.isEmpty() && statusBar()->currentMessage() == m_guideStatus)
+        if (statusShows(m_guideStatus))
             statusBar()->clearMessage();
-        m_guideStatus.clear();
+        m_guideStatus = nullptr;
         return found;
     }
     // An empty cell alone would read as "nothing stored there".
-    m_guideStatus
-        = tr("辅助线读数失败：%1").arg(historyFailureReason(m_guideReadsHeld, error.text()));
-    statusBar()->showMessage(m_guideStatus, 0);
+    m_guideStatus = [this, held = m_guideReadsHeld, text = error.text()] {
+        return tr("辅助线读数失败：%1").arg(historyFailureReason(held, text));
+    };
+    showStatus(m_guideStatus);
     return false;
 }
 
