@@ -489,12 +489,13 @@ void MainWindow::followLinkChange()
     // Whatever the page sent now would go to a device the settings no longer name.
     m_deviceLinkLost = false;
     closeDeviceLink();
-    const QString text
-        = named.status == DeviceLinkSettings::Ok
-              ? tr("通信设置已改为 %1：已断开原串口 %2。点击“连接”打开新的串口。")
-                    .arg(now, held.portName)
-              : tr("通信设置已不是串口（%1）：已断开原串口 %2。经串口通信前，请在通信设置中选择串口，再点击“连接”。")
-                    .arg(now, held.portName);
+    // A serial link string the device link cannot use still names a serial link.
+    const QString text = named.status != DeviceLinkSettings::NoComma
+                             ? tr("通信设置已改为 %1：已断开原串口 %2。点击“连接”打开新的串口。")
+                                   .arg(now, held.portName)
+                             : tr("通信设置已不是串口（%1）：已断开原串口 %2。"
+                                  "经串口通信前，请在通信设置中选择串口，再点击“连接”。")
+                                   .arg(now, held.portName);
     statusBar()->showMessage(text, 0);
     if (m_updateBin)
         m_updateBin->appendLog(text);

@@ -2,6 +2,7 @@
 
 #include "devicelink.h"
 #include "devicelog.h"
+#include "dialogsetlink.h"
 #include "fwpacket.h"
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
@@ -10,7 +11,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QScrollBar>
-#include <QSerialPort>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -365,9 +365,10 @@ void Update_Bin::on_pb_Connect_clicked()
             return;
         ui->pb_Connect->setEnabled(false);
         ui->pb_Disconnect->setEnabled(true);
-        // Which device the page now talks to: the status bar says only that it connected.
-        const QSerialPort *port = mainWindow->serialPort();
-        appendLog(tr("串口已打开：%1，波特率 %2").arg(port->portName()).arg(port->baudRate()));
+        // Which device the page now talks to: the status bar says only that it connected. The
+        // port as the link names it (the port object drops a leading /dev/ from a typed path).
+        const DeviceLinkSettings link = parseDeviceLink(mainWindow->linkDialog()->linkString());
+        appendLog(tr("串口已打开：%1，波特率 %2").arg(link.portName).arg(link.baudRate));
     });
 }
 

@@ -22,4 +22,4 @@ morvelin_add_test(tst_firmwareserial SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_firmw
     LIBS morvelin_window TIMEOUT 600 ENV ${job_timing_env})
 target_include_directories(tst_firmwareserial PRIVATE ${CMAKE_SOURCE_DIR}/tests/core
     ${CMAKE_SOURCE_DIR}/tests/common ${CMAKE_BINARY_DIR}/app/morvelin_window_autogen/include)
-add_dependencies(tst_firmwareserial loggersim fwctrlsim)
+add_dependencies(tst_firmwareserial loggersim fwctrlsim LibTestDriver)

@@ -3,8 +3,9 @@
 // whole uploads in one firmware exchange, the controller's faults and late answers, a burst of
 // requests that fills the line's buffer, a window that stays painted through a long upload,
 // reboot and version packets, connect and disconnect around a data-logger command, the serial
-// lock and a link not connected; an image that stays what it was at the start whatever the user
-// or the disk does meanwhile, and a quit that stops an upload.
+// lock and a link not connected; a link that the link dialog or an opened project names anew
+// while the page holds another open; an image that stays what it was at the start whatever the
+// user or the disk does meanwhile, and a quit that stops an upload.
 #include "dialogsetlink.h"
 #include "firmwaretesting.h"
 #include "fwctrlsimprocess.h"
@@ -19,6 +20,10 @@
 #include "update_bin.h"
 #include "windowfixture.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -42,6 +47,12 @@ QString lateUnfinished(int waitMs, qint64 sent, qint64 size)
                      QStringLiteral("控制器请求超时：等待%1毫秒，LATEMS毫秒后才请求").arg(waitMs)))
                  .replace(QStringLiteral("LATEMS"), QStringLiteral("(\\d+)"))
            + QLatin1Char('$');
+}
+
+// The page's line when its Connect opened the serial link on port (at the tests' 115200 baud).
+QString openedLine(const QString &port)
+{
+    return QStringLiteral("串口已打开：%1，波特率 115200").arg(port);
 }
 
 // A line as expected: the same text, or, for an expected line beginning with ^, a match of it.
@@ -107,6 +118,8 @@ private slots:
     void linkNotConnected();
     void controllerAsksByItself_data();
     void controllerAsksByItself();
+    void linkChangeWhileConnected_data();
+    void linkChangeWhileConnected();
 
 private:
     // The device simulator with these faults, and the window with its link string on the pty.
@@ -114,6 +127,9 @@ private:
     // The same with the firmware-controller simulator.
     bool startController(const QStringList &faults = {});
     bool openWindowOn(const QString &portName);
+    // The link dialog filled in as a user does, then its OK: a serial port by name, or with an
+    // empty name the network link 127.0.0.1:5000.
+    void confirmLinkDialog(const QString &portName);
     QStringList logLines() const
     {
         return m_ui->textBrowser->toPlainText().split('\n', Qt::SkipEmptyParts);
@@ -131,6 +147,8 @@ private:
 
     LoggerSimProcess m_sim;
     FwCtrlSimProcess m_controller;
+    // A second controller on a pair of its own, for a link moved from one to the other.
+    FwCtrlSimProcess m_otherController;
     MosquittoBroker m_broker;
     bool m_onController = false;
     WindowFixture m_fixture;
@@ -150,6 +168,7 @@ void tst_FirmwareSerial::cleanup()
     m_fixture.tearDown();
     m_sim.stop();
     m_controller.stop();
+    m_otherController.stop();
     m_controller.setOptions({});
 }
 
@@ -513,7 +532,7 @@ void tst_FirmwareSerial::rebootAndVersion()
     m_ui->version_vexmar->setText("2");
     m_ui->pb_reboot_vexmar->click();
     m_ui->pb_version->click();
-    QCOMPARE(logLines(), QStringList("loggersim 1.0"));
+    QCOMPARE(logLines(), QStringList({openedLine(m_sim.portName()), "loggersim 1.0"}));
     QTRY_COMPARE_WITH_TIMEOUT(fwRequests().size(), 3, 5000);
     const QStringList requests = fwRequests();
     QVERIFY(requests.at(0).endsWith(FwPacket::appReboot(4464).toHex()));
@@ -571,10 +590,11 @@ void tst_FirmwareSerial::lockRefusal()
     m_window->serialLinkLock()->unlock();
     // The refusals stay readable in the page's log.
     const QString busy = QStringLiteral("串口正忙，请稍后再试");
-    QCOMPARE(logLines(), QStringList({busy, busy}));
+    const QString opened = openedLine(m_sim.portName());
+    QCOMPARE(logLines(), QStringList({opened, busy, busy}));
     QVERIFY(fwRequests().isEmpty());
     m_ui->pb_version->click();
-    QCOMPARE(logLines(), QStringList({busy, busy, "loggersim 1.0"}));
+    QCOMPARE(logLines(), QStringList({opened, busy, busy, "loggersim 1.0"}));
 }
 
 void tst_FirmwareSerial::linkNotConnected_data()
@@ -714,6 +734,139 @@ void tst_FirmwareSerial::controllerAsksByItself()
     QCOMPARE(logLines().filter(QStringLiteral("APP process:")).size(), 400);
     QCOMPARE(said("APP"), 2);
     QCOMPARE(said("Vexmar"), 2);
+}
+
+void tst_FirmwareSerial::confirmLinkDialog(const QString &portName)
+{
+    m_ui->action_SetLink->trigger();
+    DialogSetLink *dialog = m_window->linkDialog();
+    QVERIFY(dialog->isVisible());
+    if (portName.isEmpty()) {
+        dialog->findChild<QRadioButton *>("radioButton_net")->click();
+        dialog->findChild<QLineEdit *>("lineEdit_ip")->setText("127.0.0.1");
+        dialog->findChild<QLineEdit *>("lineEdit_port")->setText("5000");
+    } else {
+        dialog->findChild<QRadioButton *>("radioButton_com")->click();
+        auto *ports = dialog->findChild<QComboBox *>("comboBox_comx");
+        ports->setCurrentIndex(ports->findText(portName));
+        QCOMPARE(ports->currentText(), portName);
+    }
+    dialog->findChild<QPushButton *>("pushButton_ok")->click();
+    QVERIFY(!dialog->isVisible());
+}
+
+enum class LinkChange { OtherPort, SameLink, ProjectOtherPort, Network };
+
+void tst_FirmwareSerial::linkChangeWhileConnected_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("link dialog: another port") << int(LinkChange::OtherPort) << true;
+    QTest::newRow("link dialog: the same link again") << int(LinkChange::SameLink) << false;
+    QTest::newRow("open project: its link on another port")
+        << int(LinkChange::ProjectOtherPort) << true;
+    QTest::newRow("link dialog: a network link") << int(LinkChange::Network) << true;
+}
+
+// The firmware page holds the serial link open from its Connect: a link named anew closes it,
+// says so in the log and the status bar, and Connect then opens the new one; the upload goes
+// there, and the controller of the link before hears nothing. The same link confirmed again
+// stays open and takes the upload without a second Connect.
+void tst_FirmwareSerial::linkChangeWhileConnected()
+{
+    QFETCH(int, change);
+    QFETCH(bool, closes);
+    m_onController = true;
+    QVERIFY2(m_controller.start(), qPrintable(m_controller.error()));
+    QVERIFY2(m_otherController.start(), qPrintable(m_otherController.error()));
+    const QString portA = m_controller.portName();
+    const QString portB = m_otherController.portName();
+    const QString linkB = portB + ",115200,8,1,N";
+    QString project;
+    if (change == int(LinkChange::ProjectOtherPort)) {
+        QVERIFY(m_fixture.linkDriver(QStringLiteral(MORVELIN_TEST_DRIVER_DIR "/LibTestDriver.so"),
+                                     "LibTest.so"));
+        ProjectData data;
+        data.name = "b.dpro";
+        data.driveLibName = "LibTest";
+        data.hasConnect = true;
+        data.linkMode = "com";
+        data.linkParameter = linkB;
+        project = m_fixture.path("b.dpro");
+        QVERIFY(ProjectFile::write(project, data));
+    }
+    m_fixture.ports = QStringList{portA, portB};
+    m_window = m_fixture.create();
+    m_ui = m_window->form();
+    confirmLinkDialog(portA);
+    m_ui->pb_Connect->click();
+    QVERIFY(m_window->isDeviceLinkOpen());
+    QCOMPARE(logLines().last(), openedLine(portA));
+
+    QSignalSpy status(m_window->statusBar(), &QStatusBar::messageChanged);
+    const int linesBefore = logLines().size();
+    QString newLink;
+    switch (LinkChange(change)) {
+    case LinkChange::OtherPort:
+        confirmLinkDialog(portB);
+        newLink = linkB;
+        break;
+    case LinkChange::SameLink:
+        confirmLinkDialog(portA);
+        break;
+    case LinkChange::ProjectOtherPort:
+        m_fixture.chooser->answers << project;
+        m_ui->action_openPro->trigger();
+        QCOMPARE(m_window->projectFilePath(false), project);
+        newLink = linkB;
+        break;
+    case LinkChange::Network:
+        confirmLinkDialog(QString());
+        newLink = QStringLiteral("127.0.0.1:5000");
+        break;
+    }
+    QStringList said = logLines().mid(linesBefore);
+    QCOMPARE(m_window->isDeviceLinkOpen(), !closes);
+    QCOMPARE(m_ui->pb_Connect->isEnabled(), closes);
+    QCOMPARE(m_ui->pb_Disconnect->isEnabled(), !closes);
+    if (!closes) {
+        QCOMPARE(said, QStringList());
+    } else {
+        const QString expected
+            = change == int(LinkChange::Network)
+                  ? QStringLiteral("通信设置已不是串口（%1）：已断开原串口 %2。"
+                                   "经串口通信前，请在通信设置中选择串口，再点击“连接”。")
+                        .arg(newLink, portA)
+                  : QStringLiteral("通信设置已改为 %1：已断开原串口 %2。点击“连接”打开新的串口。")
+                        .arg(newLink, portA);
+        QCOMPARE(said, QStringList(expected));
+        bool shown = false;
+        for (const QList<QVariant> &message : status)
+            shown = shown || message.value(0).toString() == expected;
+        QVERIFY(shown);
+    }
+    if (change == int(LinkChange::Network))
+        return;
+
+    // Connect where the page asks for it, then an upload as a user starts one.
+    if (closes) {
+        m_ui->pb_Connect->click();
+        QVERIFY(m_window->isDeviceLinkOpen());
+        QCOMPARE(logLines().last(), openedLine(portB));
+    }
+    const QByteArray bytes = imageBytes(102400);
+    const QString path = m_fixture.path("image.bin");
+    QVERIFY(writeImage(path, bytes));
+    m_fixture.chooser->answers << path;
+    m_ui->pb_openfile->click();
+    m_ui->pb_update->click();
+    QCOMPARE(logLines().last(), QStringLiteral("APP 下载完成"));
+    FwCtrlSimProcess &reached = closes ? m_otherController : m_controller;
+    QTRY_COMPARE_WITH_TIMEOUT(reached.firmware(), bytes, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(reached.packets().size(), 1 + 400, 5000);
+    // The controller left behind got nothing, neither before its image was complete nor after.
+    if (closes)
+        QCOMPARE(m_controller.packets(), QStringList());
 }
 
 QTEST_MAIN(tst_FirmwareSerial)
