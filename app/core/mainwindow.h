@@ -244,7 +244,7 @@ public:
     // concerns: the running job's page, else the page of control (the firmware page when none
     // is given: its own checks). The read-off's progress line carries it on for ms (-1: not; it
     // makes a quit's word anew).
-    void showDeviceNotice(const QString &text, int ms, const QWidget *control = nullptr);
+    void showDeviceNotice(const StatusWords &words, int ms, const QWidget *control = nullptr);
     // How long a refusal stays beside the read-off's progress (ms): long enough to be read.
     static constexpr int deviceNoticeMs = 5000;
     // Refuses, saying why, what must wait for the end of the device job named job.
@@ -789,8 +789,9 @@ private:
     LoggerImageDownload m_imageDownload;
     DeviceClockFunction m_deviceClock;
     int m_deviceWaitFloorMs = 0;
-    // The link string the open link was opened from.
+    // The link string the open link was opened from, and what closing it for another link said.
     QString m_deviceLinkText;
+    StatusWords m_linkChangeStatus;
     // Set when the line went away under the open link, until the link is opened again.
     bool m_deviceLinkLost = false;
     QElapsedTimer m_paintClock;
@@ -812,7 +813,7 @@ private:
     // Refuses user input that would start something inside a serial job's waits.
     JobInputGate *m_jobInputGate = nullptr;
     // A refusal shown for a while.
-    QString m_deviceNotice;
+    StatusWords m_deviceNotice;
     QElapsedTimer m_deviceNoticeClock;
     int m_deviceNoticeMs = 0;
 

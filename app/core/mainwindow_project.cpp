@@ -203,10 +203,13 @@ bool MainWindow::openProjectFile(const QString &path)
     m_dbFileName = databasePath;
     m_driverName = read.data.driveLibName;
     loadDriveLibrary(m_driverName);
+    m_linkChangeStatus = nullptr;
     if (read.data.hasConnect) {
         m_linkDialog->setLinkMode(read.data.linkMode);
         m_linkDialog->linkParameter(read.data.linkParameter);
     }
+    // The firmware page's link closed for the project's link: said beside the project's path.
+    const StatusWords linkClosed = m_linkChangeStatus;
     clearLabelRows();
     for (const LabelRow &row : read.data.labels)
         addLabelRow(row);
@@ -214,8 +217,13 @@ bool MainWindow::openProjectFile(const QString &path)
     ui->tabWidget->show();
     openProjectRecord();
     // The path replaces the record's success text; a missing project row stays in view.
-    if (m_projectId >= 0)
+    if (m_projectId >= 0 && linkClosed) {
+        showStatus([this, path = m_projectFilePath, linkClosed] {
+            return tr("%1；%2").arg(path, linkClosed());
+        });
+    } else if (m_projectId >= 0) {
         showStatus([path = m_projectFilePath] { return path; });
+    }
     openProjectSettings();
     enableProjectActions();
     const QString unknownTypes = LabelRows::unknownTypesText(read.data.labels);

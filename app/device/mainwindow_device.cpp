@@ -172,8 +172,8 @@ void MainWindow::initDeviceJobGate()
     // a shortcut would start there is refused with the job's word.
     m_jobInputGate = new JobInputGate(
         this, [this] { refuseForJob(deviceJobName()); }, this);
-    m_jobInputGate->setAllowedActions({ui->action_closeAPP, ui->action_Chinese,
-                                       ui->action_English, m_trayShowAction, m_trayQuitAction});
+    m_jobInputGate->setAllowedActions({ui->action_closeAPP, ui->action_Chinese, ui->action_English,
+                                       m_trayShowAction, m_trayQuitAction});
     deviceJobChanged();
 }
 
@@ -219,14 +219,15 @@ void MainWindow::showDeviceFileControls()
     ui->pushButton_openbinfile->setEnabled(free && serial);
 }
 
-void MainWindow::showDeviceNotice(const QString &text, int ms, const QWidget *control)
+void MainWindow::showDeviceNotice(const StatusWords &words, int ms, const QWidget *control)
 {
     if (ms >= 0) {
-        m_deviceNotice = text;
+        m_deviceNotice = words;
         m_deviceNoticeMs = ms;
         m_deviceNoticeClock.start();
     }
-    statusBar()->showMessage(text, 0);
+    showStatus(words);
+    const QString text = words();
     // Where the job is: a refusal during a read-off is the data-logger page's business, not the
     // firmware page's, whichever page the refused control was on.
     const QWidget *concerned = deviceJobRunning() ? deviceJobControl()
@@ -256,7 +257,7 @@ const QWidget *MainWindow::pageOf(const QWidget *widget) const
 
 void MainWindow::showSerialBusy(const QWidget *pressed)
 {
-    showDeviceNotice(tr("串口正忙，请稍后再试"), deviceNoticeMs, pressed);
+    showDeviceNotice([this] { return tr("串口正忙，请稍后再试"); }, deviceNoticeMs, pressed);
 }
 
 QString MainWindow::readOffProgressText(int batches) const
@@ -265,9 +266,9 @@ QString MainWindow::readOffProgressText(int batches) const
     const QString quitNotice = quitAfterJobText();
     if (!quitNotice.isEmpty())
         parts << quitNotice;
-    if (!m_deviceNotice.isEmpty() && m_deviceNoticeClock.isValid()
+    if (m_deviceNotice && m_deviceNoticeClock.isValid()
         && m_deviceNoticeClock.elapsed() < m_deviceNoticeMs)
-        parts << m_deviceNotice;
+        parts << m_deviceNotice();
     return parts.join(QStringLiteral("    "));
 }
 
@@ -281,7 +282,8 @@ bool MainWindow::refuseDuringDeviceJob()
 
 void MainWindow::refuseForJob(const QString &job)
 {
-    showDeviceNotice(tr("“%1”正在进行，请等它结束后再操作").arg(job), deviceNoticeMs);
+    showDeviceNotice([this, job] { return tr("“%1”正在进行，请等它结束后再操作").arg(job); },
+                     deviceNoticeMs);
 }
 
 QString MainWindow::quitAfterJobText() const
@@ -379,7 +381,7 @@ void MainWindow::answerQuitDuringDeviceJob(int choice)
     // A job whose result is being told has nothing left to stop.
     if (!ended && choice == 0)
         m_deviceStopRequested = true;
-    showDeviceNotice(quitAfterJobText(), -1);
+    showDeviceNotice([this] { return quitAfterJobText(); }, -1);
     if (m_deviceStopRequested && m_updateBin)
         m_updateBin->stopUploads();
 }
@@ -468,7 +470,7 @@ void MainWindow::openDeviceLink()
     m_deviceLinkLost = false;
     m_deviceLinkText = m_linkDialog->linkString();
     showDeviceLinkButtons();
-    statusBar()->showMessage(tr("连接成功！"), 0);
+    showStatus([this] { return tr("连接成功！"); });
 }
 
 void MainWindow::followLinkChange()
@@ -490,15 +492,17 @@ void MainWindow::followLinkChange()
     m_deviceLinkLost = false;
     closeDeviceLink();
     // A serial link string the device link cannot use still names a serial link.
-    const QString text = named.status != DeviceLinkSettings::NoComma
-                             ? tr("通信设置已改为 %1：已断开原串口 %2。点击“连接”打开新的串口。")
-                                   .arg(now, held.portName)
-                             : tr("通信设置已不是串口（%1）：已断开原串口 %2。"
-                                  "经串口通信前，请在通信设置中选择串口，再点击“连接”。")
-                                   .arg(now, held.portName);
-    statusBar()->showMessage(text, 0);
+    m_linkChangeStatus
+        = [this, serial = named.status != DeviceLinkSettings::NoComma, now, port = held.portName] {
+              return serial ? tr("通信设置已改为 %1：已断开原串口 %2。点击“连接”打开新的串口。")
+                                  .arg(now, port)
+                            : tr("通信设置已不是串口（%1）：已断开原串口 %2。"
+                                 "经串口通信前，请在通信设置中选择串口，再点击“连接”。")
+                                  .arg(now, port);
+          };
+    showStatus(m_linkChangeStatus);
     if (m_updateBin)
-        m_updateBin->appendLog(text);
+        m_updateBin->appendLog(m_linkChangeStatus());
 }
 
 void MainWindow::closeDeviceLink()
@@ -510,7 +514,7 @@ void MainWindow::closeDeviceLink()
     showDeviceLinkButtons();
     // After the line went away its message stays: the job that ends now closed nothing.
     if (!m_deviceLinkLost)
-        statusBar()->showMessage(tr("断开成功！"), 0);
+        showStatus([this] { return tr("断开成功！"); });
 }
 
 void MainWindow::onDeviceLinkLost()
@@ -520,10 +524,11 @@ void MainWindow::onDeviceLinkLost()
         m_updateBin->forgetSerialLine();
     m_deviceLinkLost = true;
     showDeviceLinkButtons();
-    const QString text = tr("串口连接已断开：%1").arg(m_serialPort->portName());
-    statusBar()->showMessage(text, 0);
+    const StatusWords words
+        = [this, port = m_serialPort->portName()] { return tr("串口连接已断开：%1").arg(port); };
+    showStatus(words);
     if (m_updateBin)
-        m_updateBin->appendLog(text);
+        m_updateBin->appendLog(words());
 }
 
 void MainWindow::showDeviceLinkButtons()
@@ -624,7 +629,7 @@ void MainWindow::on_pushButton_COM_ClearDatabaseData_clicked()
         return;
     const bool deleted = historyDatabase()->openDatabase(m_dbFileName)
                          && historyDatabase()->deleteRecord(QStringLiteral("data"), QString());
-    statusBar()->showMessage(deleted ? tr("删除成功") : tr("删除失败"), 0);
+    showStatus([this, deleted] { return deleted ? tr("删除成功") : tr("删除失败"); });
 }
 
 void MainWindow::on_pushButton_COM_ReadOff_clicked()
@@ -725,8 +730,9 @@ void MainWindow::readDeviceRecords(quint32 index, DataLoggerProtocol::Wording wo
         *error = openError;
         return opened;
     });
-    readOff.setProgress(
-        [this](int batches) { statusBar()->showMessage(readOffProgressText(batches), 0); });
+    readOff.setProgress([this](int batches) {
+        showStatus([this, batches] { return readOffProgressText(batches); });
+    });
     readOff.setStopCheck([this] { return m_deviceStopRequested; });
     readOff.setReplyWait(deviceWaitMs(DataLoggerProtocol::replyTimeoutMs),
                          [this] { return m_deviceLink->lateAnswerMs(); });

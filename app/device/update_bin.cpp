@@ -201,8 +201,9 @@ bool Update_Bin::refuseUnconnectedChannel()
     // requests that cannot come.
     if (client->isConnectedToHost())
         return false;
-    mainWindow->showDeviceNotice(tr("MQTT 未连接，请先点击“%1”").arg(ui->pb_Connect->text()),
-                                 MainWindow::deviceNoticeMs);
+    mainWindow->showDeviceNotice(
+        [this] { return tr("MQTT 未连接，请先点击“%1”").arg(ui->pb_Connect->text()); },
+        MainWindow::deviceNoticeMs);
     return true;
 }
 
@@ -210,8 +211,9 @@ bool Update_Bin::refuseClosedSerialLink()
 {
     if (mainWindow->isDeviceLinkOpen())
         return false;
-    mainWindow->showDeviceNotice(tr("串口未连接，请先点击“%1”").arg(ui->pb_Connect->text()),
-                                 MainWindow::deviceNoticeMs);
+    mainWindow->showDeviceNotice(
+        [this] { return tr("串口未连接，请先点击“%1”").arg(ui->pb_Connect->text()); },
+        MainWindow::deviceNoticeMs);
     return true;
 }
 

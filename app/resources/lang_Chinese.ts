@@ -179,6 +179,10 @@
         <source>通信设置</source>
         <translation>通信设置</translation>
     </message>
+    <message>
+        <source>监视正在使用上面的连接，不能更改。请先点击“停止监视”，再更改通信设置。</source>
+        <translation>监视正在使用上面的连接，不能更改。请先点击“停止监视”，再更改通信设置。</translation>
+    </message>
 </context>
 <context>
     <name>InstanceGuard</name>
@@ -1402,6 +1406,30 @@
         <source>设备已收到开始标记、%1/%2 Byte 和结束标记，关闭命令未获确认</source>
         <translation>设备已收到开始标记、%1/%2 Byte 和结束标记，关闭命令未获确认</translation>
     </message>
+    <message>
+        <source>通信设置已改为 %1：已断开原串口 %2。点击“连接”打开新的串口。</source>
+        <translation>通信设置已改为 %1：已断开原串口 %2。点击“连接”打开新的串口。</translation>
+    </message>
+    <message>
+        <source>通信设置已不是串口（%1）：已断开原串口 %2。经串口通信前，请在通信设置中选择串口，再点击“连接”。</source>
+        <translation>通信设置已不是串口（%1）：已断开原串口 %2。经串口通信前，请在通信设置中选择串口，再点击“连接”。</translation>
+    </message>
+    <message>
+        <source>数据组“%1”中有%2个标签不在标签表中，未显示：%3</source>
+        <translation>数据组“%1”中有%2个标签不在标签表中，未显示：%3</translation>
+    </message>
+    <message>
+        <source>数据组“%1”已保存；其中%2个标签不在标签表中，已按原样保留：%3</source>
+        <translation>数据组“%1”已保存；其中%2个标签不在标签表中，已按原样保留：%3</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>%1；%2</source>
+        <translation>%1；%2</translation>
+    </message>
 </context>
 <context>
     <name>Update_Bin</name>
@@ -1528,6 +1556,10 @@
     <message>
         <source>串口</source>
         <translation>串口</translation>
+    </message>
+    <message>
+        <source>串口已打开：%1，波特率 %2</source>
+        <translation>串口已打开：%1，波特率 %2</translation>
     </message>
 </context>
 <context>

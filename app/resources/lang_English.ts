@@ -179,6 +179,10 @@
         <source>通信设置</source>
         <translation>Link Settings</translation>
     </message>
+    <message>
+        <source>监视正在使用上面的连接，不能更改。请先点击“停止监视”，再更改通信设置。</source>
+        <translation>Monitoring is using the link above, so it cannot be changed now. Press “Stop Monitoring” first, then change the link settings.</translation>
+    </message>
 </context>
 <context>
     <name>InstanceGuard</name>
@@ -1402,6 +1406,30 @@ Are you sure you want to exit the program?</translation>
         <source>设备已收到开始标记、%1/%2 Byte 和结束标记，关闭命令未获确认</source>
         <translation>The device has the start mark, %1/%2 Byte and the finish mark; the closing commands were not confirmed</translation>
     </message>
+    <message>
+        <source>通信设置已改为 %1：已断开原串口 %2。点击“连接”打开新的串口。</source>
+        <translation>The link settings now name %1: the serial port %2 was closed. Press “Connect” to open the new port.</translation>
+    </message>
+    <message>
+        <source>通信设置已不是串口（%1）：已断开原串口 %2。经串口通信前，请在通信设置中选择串口，再点击“连接”。</source>
+        <translation>The link settings no longer name a serial port (%1): the serial port %2 was closed. To talk over a serial port, choose one in Link Settings, then press “Connect”.</translation>
+    </message>
+    <message>
+        <source>数据组“%1”中有%2个标签不在标签表中，未显示：%3</source>
+        <translation>Data group “%1”: %2 label(s) not in the label table, not shown: %3</translation>
+    </message>
+    <message>
+        <source>数据组“%1”已保存；其中%2个标签不在标签表中，已按原样保留：%3</source>
+        <translation>Data group “%1” saved; %2 label(s) not in the label table were kept as stored: %3</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1；%2</source>
+        <translation>%1; %2</translation>
+    </message>
 </context>
 <context>
     <name>Update_Bin</name>
@@ -1523,11 +1551,15 @@ Are you sure you want to exit the program?</translation>
     </message>
     <message>
         <source>控制器经%1请求 %2 数据块（索引 %3），但%1上没有正在进行的 %2 上传，未作应答。要上传，请点击“%4”选择文件，再点击“%5”；间隔不超过 %6 秒的后续请求不再记录</source>
-        <translation>The controller asks over %1 for %2 block (index %3), but no %2 upload runs on %1: nothing was sent. To upload, choose the file with “%4”, then press “%5”; further requests less than %6 s apart are not logged</translation>
+        <translation>The controller asked over %1 for a block of the %2 image (index %3), but no %2 upload is running over %1: nothing was sent. To upload, choose the file with “%4”, then press “%5”; further requests less than %6 s apart are not logged</translation>
     </message>
     <message>
         <source>串口</source>
-        <translation>serial line</translation>
+        <translation>the serial line</translation>
+    </message>
+    <message>
+        <source>串口已打开：%1，波特率 %2</source>
+        <translation>Serial port opened: %1, %2 baud</translation>
     </message>
 </context>
 <context>

@@ -118,6 +118,7 @@ private slots:
     void linkNotConnected();
     void controllerAsksByItself_data();
     void controllerAsksByItself();
+    void wordsInTheNewLanguage();
     void linkChangeWhileConnected_data();
     void linkChangeWhileConnected();
 
@@ -757,6 +758,29 @@ void tst_FirmwareSerial::confirmLinkDialog(const QString &portName)
 
 enum class LinkChange { OtherPort, SameLink, ProjectOtherPort, Network };
 
+void tst_FirmwareSerial::wordsInTheNewLanguage()
+{
+    // A controller in its loader asks once, soon after the page is connected.
+    m_controller.setOptions({"--ask", "81:0", "--ask-burst", "1x100", "--ask-after", "1500"});
+    QVERIFY(startController());
+    m_ui->pb_Connect->click();
+    QCOMPARE(m_window->statusBar()->currentMessage(), QString::fromUtf8("连接成功！"));
+    m_ui->action_English->trigger();
+    QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Connected!"));
+    // The line a request nobody asked for gives, in English.
+    const QString asked
+        = QStringLiteral("The controller asked over the serial line for a block of the APP image "
+                         "(index 0), but no APP upload is running over the serial line: nothing "
+                         "was sent. To upload, choose the file with “%1”, then press “%2”; further "
+                         "requests less than 15 s apart are not logged")
+              .arg(m_ui->pb_openfile->text(), m_ui->pb_update->text());
+    QTRY_COMPARE_WITH_TIMEOUT(logLines().value(logLines().size() - 1), asked, 10000);
+    m_ui->pb_Disconnect->click();
+    QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Disconnected!"));
+    m_ui->action_Chinese->trigger();
+    QCOMPARE(m_window->statusBar()->currentMessage(), QString::fromUtf8("断开成功！"));
+}
+
 void tst_FirmwareSerial::linkChangeWhileConnected_data()
 {
     QTest::addColumn<int>("change");
@@ -803,7 +827,6 @@ void tst_FirmwareSerial::linkChangeWhileConnected()
     QVERIFY(m_window->isDeviceLinkOpen());
     QCOMPARE(logLines().last(), openedLine(portA));
 
-    QSignalSpy status(m_window->statusBar(), &QStatusBar::messageChanged);
     const int linesBefore = logLines().size();
     QString newLink;
     switch (LinkChange(change)) {
@@ -840,10 +863,9 @@ void tst_FirmwareSerial::linkChangeWhileConnected()
                   : QStringLiteral("通信设置已改为 %1：已断开原串口 %2。点击“连接”打开新的串口。")
                         .arg(newLink, portA);
         QCOMPARE(said, QStringList(expected));
-        bool shown = false;
-        for (const QList<QVariant> &message : status)
-            shown = shown || message.value(0).toString() == expected;
-        QVERIFY(shown);
+        // It stays in view: a project's open puts its path beside it.
+        const QString standing = m_window->statusBar()->currentMessage();
+        QVERIFY2(standing.endsWith(expected), qPrintable(standing));
     }
     if (change == int(LinkChange::Network))
         return;
