@@ -70,10 +70,12 @@ struct WindowFixture
 
     QString path(const QString &name) const { return dir->filePath(name); }
 
-    // A project file name.dpro bound to driver, with the given labels, in folder sub of the
-    // program folder (a serial link); its path, empty when it could not be written.
+    // A project file name.dpro bound to driver, with the given labels and link (a network link
+    // when it holds a ":"), in folder sub of the program folder; its path, empty when it could
+    // not be written.
     QString writeProject(const QString &sub, const QString &name, const QString &driver,
-                         const QList<LabelRow> &labels = {}) const
+                         const QList<LabelRow> &labels = {},
+                         const QString &link = QStringLiteral("ttyS0,115200,8,1,N")) const
     {
         QDir(dir->path()).mkpath(sub);
         const QString file = path(sub + "/" + name + ".dpro");
@@ -81,8 +83,8 @@ struct WindowFixture
         data.name = name + ".dpro";
         data.driveLibName = driver;
         data.hasConnect = true;
-        data.linkMode = "com";
-        data.linkParameter = "ttyS0,115200,8,1,N";
+        data.linkMode = link.contains(QLatin1Char(':')) ? "net" : "com";
+        data.linkParameter = link;
         data.labels = labels;
         return ProjectFile::write(file, data) ? file : QString();
     }

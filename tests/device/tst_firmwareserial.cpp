@@ -810,14 +810,8 @@ void tst_FirmwareSerial::linkChangeWhileConnected()
     if (change == int(LinkChange::ProjectOtherPort)) {
         QVERIFY(m_fixture.linkDriver(QStringLiteral(MORVELIN_TEST_DRIVER_DIR "/LibTestDriver.so"),
                                      "LibTest.so"));
-        ProjectData data;
-        data.name = "b.dpro";
-        data.driveLibName = "LibTest";
-        data.hasConnect = true;
-        data.linkMode = "com";
-        data.linkParameter = linkB;
-        project = m_fixture.path("b.dpro");
-        QVERIFY(ProjectFile::write(project, data));
+        project = QDir::cleanPath(m_fixture.writeProject(".", "b", "LibTest", {}, linkB));
+        QVERIFY(!project.isEmpty());
     }
     m_fixture.ports = QStringList{portA, portB};
     m_window = m_fixture.create();
