@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStandardItemModel>
+#include <QStatusTipEvent>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -397,6 +398,27 @@ void MainWindow::showStatus(const StatusWords &words)
     m_statusWords = words;
     m_statusShown = m_statusWords ? m_statusWords() : QString();
     statusBar()->showMessage(m_statusShown, 0);
+}
+
+void MainWindow::clearStatus()
+{
+    m_statusWords = nullptr;
+    m_statusShown.clear();
+    statusBar()->clearMessage();
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    // A menu entry under the pointer or the keys shows its tip in the status bar, and leaving it
+    // shows an empty one, which would take the standing message away for good (our entries
+    // have no tips): the standing message comes back instead, in the language of the moment.
+    if (event->type() == QEvent::StatusTip && m_statusWords
+        && static_cast<QStatusTipEvent *>(event)->tip().isEmpty()) {
+        m_statusShown = m_statusWords();
+        statusBar()->showMessage(m_statusShown, 0);
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 bool MainWindow::statusShows(const StatusWords &words) const

@@ -120,6 +120,8 @@ public:
     // gives its text in the language of the moment (tr inside it, the arguments it was given).
     using StatusWords = std::function<QString()>;
     void showStatus(const StatusWords &words);
+    // Takes the standing message away: nothing stands in the status bar.
+    void clearStatus();
     // Whether the status bar shows what words say now.
     bool statusShows(const StatusWords &words) const;
     // How to say again what the status bar shows now: its words when it is the standing
@@ -337,6 +339,7 @@ public slots:
     void handleItemChanged(QStandardItem *item);
 
 protected:
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

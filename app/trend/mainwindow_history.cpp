@@ -251,7 +251,7 @@ void MainWindow::showSection(int n, bool fromHistory)
     if (unshown.isEmpty() || n < 1 || n > list->count()) {
         // What an earlier showing said of its labels is no longer so.
         if (saidBefore)
-            statusBar()->clearMessage();
+            clearStatus();
         return;
     }
     StatusWords words
@@ -415,7 +415,7 @@ void MainWindow::resumeTrend()
     setStepButtonsEnabled(false);
     // A search's outcome spoke of the history just taken away; any other message stays.
     if (statusShows(m_searchStatus))
-        statusBar()->clearMessage();
+        clearStatus();
     m_searchStatus = nullptr;
     ui->StartandPause->setText(tr("暂停"));
     on_rangeTime_currentIndexChanged(ui->rangeTime->currentIndex());

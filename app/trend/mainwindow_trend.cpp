@@ -668,7 +668,7 @@ bool MainWindow::storedValue(const QString &label, qint64 secondMs, qint64 perio
     if (!error.isValid()) {
         // Read again: the failure said before no longer holds.
         if (statusShows(m_guideStatus))
-            statusBar()->clearMessage();
+            clearStatus();
         m_guideStatus = nullptr;
         return found;
     }

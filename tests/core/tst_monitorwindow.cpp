@@ -631,7 +631,19 @@ void tst_MonitorWindow::standingStatusFollowsLanguage()
     QVERIFY(window);
     start();
     QCOMPARE(status(), QString::fromUtf8("开始监视"));
-    ui()->action_English->trigger();
+    // Through the language menu as a user goes: the keys move over its entries, each of which
+    // shows its (empty) tip in the status bar, and Return chooses English.
+    window->show();
+    auto *languages = qobject_cast<QMenu *>(ui()->action_English->associatedWidgets().value(0));
+    QVERIFY(languages);
+    languages->popup(QPoint(0, 0));
+    QVERIFY(QTest::qWaitForWindowExposed(languages));
+    for (int i = 0; i < 4 && languages->activeAction() != ui()->action_English; ++i)
+        QTest::keyClick(languages, Qt::Key_Down);
+    QCOMPARE(languages->activeAction(), ui()->action_English);
+    QCOMPARE(status(), QString::fromUtf8("开始监视"));
+    QTest::keyClick(languages, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!languages->isVisible(), 5000);
     QCOMPARE(status(), QStringLiteral("Monitoring started"));
     ui()->pushButton_stopMonitor->click();
     QCOMPARE(status(), QStringLiteral("Monitoring stopped"));
