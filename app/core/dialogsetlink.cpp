@@ -119,17 +119,9 @@ void DialogSetLink::setHeld(bool held)
     m_held = held;
     ui->radioButton_com->setEnabled(!held);
     ui->radioButton_net->setEnabled(!held);
-    if (held) {
-        for (QWidget *w :
-             {static_cast<QWidget *>(ui->comboBox_comx), static_cast<QWidget *>(ui->comboBox_baud),
-              static_cast<QWidget *>(ui->comboBox_databit),
-              static_cast<QWidget *>(ui->comboBox_stopbit),
-              static_cast<QWidget *>(ui->comboBox_Parity), static_cast<QWidget *>(ui->lineEdit_ip),
-              static_cast<QWidget *>(ui->lineEdit_port)})
-            w->setEnabled(false);
-    } else {
-        setSerialFieldsEnabled(m_link.mode() != QLatin1String("net"));
-    }
+    // The groups hold every field; each field keeps its own state for when they open again.
+    ui->groupBox->setEnabled(!held);
+    ui->groupBox_2->setEnabled(!held);
     showHeldNote();
     updateOkButton();
 }
@@ -160,8 +152,6 @@ void DialogSetLink::netbtnToggled(bool checked)
 
 void DialogSetLink::setSerialFieldsEnabled(bool serial)
 {
-    if (m_held)
-        return;
     ui->lineEdit_ip->setEnabled(!serial);
     ui->lineEdit_port->setEnabled(!serial);
     for (QComboBox *combo : {ui->comboBox_comx, ui->comboBox_baud, ui->comboBox_databit,

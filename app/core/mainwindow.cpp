@@ -414,8 +414,7 @@ bool MainWindow::event(QEvent *event)
     // have no tips): the standing message comes back instead, in the language of the moment.
     if (event->type() == QEvent::StatusTip && m_statusWords
         && static_cast<QStatusTipEvent *>(event)->tip().isEmpty()) {
-        m_statusShown = m_statusWords();
-        statusBar()->showMessage(m_statusShown, 0);
+        showStatus(StatusWords(m_statusWords));
         return true;
     }
     return QMainWindow::event(event);

@@ -471,7 +471,6 @@ void MainWindow::applyReading(const Induction::SReadInfo &entry, const CLabelVar
         // from and the trend to draw.
         cell->setData(value.exact, LabelValueExactRole);
         cell->setData(true, LabelValueReadRole);
-        cell->setData(labelValueSource(entry.name, entry.type), LabelValueSourceRole);
     }
     if (entry.name == deviceLabel && value.displayText != m_deviceText) {
         m_deviceText = value.displayText;

@@ -138,9 +138,10 @@ void MainWindow::openProjectRecord(bool sayWhy)
         updateStartButton();
         return;
     }
-    const QString what = opened ? tr("数据库无相关ID或数据") : tr("打开数据库失败");
-    showStatus(
-        [this, opened] { return opened ? tr("数据库无相关ID或数据") : tr("打开数据库失败"); });
+    const StatusWords failure
+        = [this, opened] { return opened ? tr("数据库无相关ID或数据") : tr("打开数据库失败"); };
+    const QString what = failure();
+    showStatus(failure);
     updateStartButton();
     // A file this user may not write gives no row: said with the file and why, not as no data.
     if (sayWhy)

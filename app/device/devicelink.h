@@ -28,6 +28,14 @@ struct DeviceLinkSettings
     // Set when the parity field names one (N before E before O, any case, anywhere).
     bool hasParity = false;
     QSerialPort::Parity parity = QSerialPort::NoParity;
+
+    // The same port with the same settings.
+    bool operator==(const DeviceLinkSettings &other) const
+    {
+        return status == other.status && portName == other.portName && baudRate == other.baudRate
+               && dataBits == other.dataBits && stopBits == other.stopBits
+               && hasParity == other.hasParity && parity == other.parity;
+    }
 };
 
 DeviceLinkSettings parseDeviceLink(const QString &link);

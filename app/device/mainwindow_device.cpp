@@ -483,10 +483,7 @@ void MainWindow::followLinkChange()
     const DeviceLinkSettings held = parseDeviceLink(m_deviceLinkText);
     const DeviceLinkSettings named = parseDeviceLink(now);
     // The same port with the same settings (the dialog confirmed unchanged): the link stays.
-    if (named.status == DeviceLinkSettings::Ok && named.portName == held.portName
-        && named.baudRate == held.baudRate && named.dataBits == held.dataBits
-        && named.stopBits == held.stopBits && named.hasParity == held.hasParity
-        && named.parity == held.parity)
+    if (named == held)
         return;
     // Whatever the page sent now would go to a device the settings no longer name.
     m_deviceLinkLost = false;
