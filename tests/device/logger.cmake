@@ -43,13 +43,16 @@ set_tests_properties(tst_devicejobs_xcb PROPERTIES TIMEOUT 300
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1;${job_timing_env}")
 # The window during a job on a virtual X server with a window manager, driven through the X
 # server as a user drives a screen: one notice per refused act, in the status bar and the log of
-# the job's page; the quit question's real box, open while the job keeps its pace.
+# the job's page; the quit question's real box, open while the job keeps its pace. The quit
+# question's rows wait out whole jobs, two downloads on a 9600-baud line among them: the test
+# function is given the test's whole time, each row is held to its own by the test's watchdog.
 morvelin_add_test(tst_jobwindow SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_jobwindow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/loggersimprocess.h ${CMAKE_CURRENT_LIST_DIR}/testwatchdog.h
     ${CMAKE_CURRENT_LIST_DIR}/pausedinput.h ${CMAKE_CURRENT_LIST_DIR}/jobwindow.h
     ${CMAKE_SOURCE_DIR}/tests/common/xsession.h
     ${core_tests}/windowfixture.h ${core_tests}/recordingprompt.h ${core_tests}/sqlrows.h
-    LIBS morvelin_window XVFB 1920x1080x24 TIMEOUT 900 ENV ${job_timing_env})
+    LIBS morvelin_window XVFB 1920x1080x24 TIMEOUT 900
+    ENV ${job_timing_env} QTEST_FUNCTION_TIMEOUT=900000)
 target_include_directories(tst_jobwindow PRIVATE ${core_tests}
     ${CMAKE_BINARY_DIR}/app/morvelin_window_autogen/include)
 add_dependencies(tst_jobwindow loggersim)

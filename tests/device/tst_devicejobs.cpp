@@ -89,7 +89,8 @@ private slots:
 private:
     // The window in a program folder whose settings give the instance mode, shown.
     void createWindow(const QString &mode);
-    void startSim(const QStringList &options);
+    // baud: the link's rate, the one the simulator's line runs at where it paces one.
+    void startSim(const QStringList &options, int baud = 115200);
     // name.dpro beside the window, on the test driver and the simulator's line.
     QString writeProject(const QString &name);
     void openProject(const QString &path);
@@ -117,6 +118,7 @@ private:
     MainWindow *m_window = nullptr;
     Ui::MainWindow *m_ui = nullptr;
     std::unique_ptr<LoggerSimProcess> m_sim;
+    QString m_link; // the simulator's, as startSim set it
     TestWatchdog m_watchdog;
 };
 
@@ -136,6 +138,7 @@ void TestDeviceJobs::init()
     QVERIFY(m_fx.linkDriver(QStringLiteral(MORVELIN_TEST_DRIVER_DIR "/LibTestDriver.so"),
                             "LibTest.so"));
     m_sim = std::make_unique<LoggerSimProcess>();
+    m_link.clear();
     m_control->reset();
 }
 
@@ -163,10 +166,11 @@ void TestDeviceJobs::createWindow(const QString &mode)
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
 
-void TestDeviceJobs::startSim(const QStringList &options)
+void TestDeviceJobs::startSim(const QStringList &options, int baud)
 {
     QVERIFY2(m_sim->start(options), qPrintable(m_sim->error()));
-    m_window->linkDialog()->linkParameter(m_sim->portName() + ",115200,8,1,N");
+    m_link = m_sim->portName() + QStringLiteral(",%1,8,1,N").arg(baud);
+    m_window->linkDialog()->linkParameter(m_link);
 }
 
 QString TestDeviceJobs::writeProject(const QString &name)
@@ -176,7 +180,7 @@ QString TestDeviceJobs::writeProject(const QString &name)
     data.driveLibName = "LibTest";
     data.hasConnect = true;
     data.linkMode = "com";
-    data.linkParameter = m_sim->portName() + ",115200,8,1,N";
+    data.linkParameter = m_link;
     data.labels << LabelRow{"", "AI3", "", "", "", "Int32"};
     const QString path = m_fx.path(name + ".dpro");
     if (!ProjectFile::write(path, data))
@@ -314,11 +318,13 @@ void TestDeviceJobs::everyControlRefusedDuringJob()
 {
     QFETCH(bool, readOff);
     createWindow("0");
-    // Long enough for the walk; 退出 stops it afterwards.
+    // Long enough for the walk; 退出 stops it afterwards. The download on the link's slow rate
+    // at both ends: each frame's reply then has the whole of its wait after the frame's time on
+    // the line, as on a real line.
     if (readOff)
         startSim({"--batches", "3000", "--values", "20", "--line-rate", "115200"});
     else
-        startSim({"--line-rate", "38400"});
+        startSim({"--line-rate", "9600"}, 9600);
     // A chart section of the project's label, and its history of the last minutes: the trend
     // shows a series row (its colour button among them), the report can be queried and saved.
     {

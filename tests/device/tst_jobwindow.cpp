@@ -103,11 +103,12 @@ private slots:
 private:
     // The window shown and made the active one by the window manager, as a user finds it.
     void createWindow();
-    void startSim(const QStringList &options);
+    // baud: the link's rate, the one the simulator's line runs at where it paces one.
+    void startSim(const QStringList &options, int baud);
     // Ready for a job: the simulator, the page shown, the image and the link where the job
     // needs them; the button that runs it.
     QPushButton *prepareJob(const QString &job, const QStringList &simOptions,
-                            int imageBytes = uploadBytes);
+                            int imageBytes = uploadBytes, int baud = 115200);
     // How far the job has come: the read-off's batches, the download's or upload's bytes.
     int progress(const QString &job) const;
     // The lines equal to text in the log of each page that keeps one, as "page count".
@@ -164,16 +165,16 @@ void TestJobWindow::createWindow()
     QTRY_VERIFY_WITH_TIMEOUT(m_window->isActiveWindow(), startTimeoutMs);
 }
 
-void TestJobWindow::startSim(const QStringList &options)
+void TestJobWindow::startSim(const QStringList &options, int baud)
 {
     QVERIFY2(m_sim->start(options), qPrintable(m_sim->error()));
-    m_window->linkDialog()->linkParameter(m_sim->portName() + ",115200,8,1,N");
+    m_window->linkDialog()->linkParameter(m_sim->portName() + QStringLiteral(",%1,8,1,N").arg(baud));
 }
 
 QPushButton *TestJobWindow::prepareJob(const QString &job, const QStringList &simOptions,
-                                       int imageBytes)
+                                       int imageBytes, int baud)
 {
-    startSim(simOptions);
+    startSim(simOptions, baud);
     if (job == "read-off") {
         m_ui->tabWidget->setCurrentWidget(m_ui->tab_6);
         return m_ui->pushButton_COM_ReadOff;
@@ -380,14 +381,17 @@ void TestJobWindow::quitQuestionLeavesJobAtPace()
     const bool upload = job == "upload";
     const int batches = endsFirst ? shortBatches : longBatches;
     const int imageBytes = endsFirst ? shortUploadBytes : uploadBytes;
-    // Each job about 20 s long, the read-off that ends first about 5 s, the upload about 9 s.
+    // Each job about 20 s long, the read-off that ends first about 5 s, the upload about 9 s. The
+    // download runs on the link's slow rate at both ends, about 95 s: each frame's reply then
+    // has the whole of its wait after the frame's time on the line, as on a real line.
+    const bool download = !readOff && !upload;
     QPushButton *jobButton
         = prepareJob(job,
                      readOff  ? QStringList{"--batches", QString::number(batches), "--values",
                                            QString::number(valuesPerBatch), "--line-rate", "115200"}
                      : upload ? QStringList{"--line-rate", "115200"}
-                              : QStringList{"--line-rate", "38400"},
-                     imageBytes);
+                              : QStringList{"--line-rate", "9600"},
+                     imageBytes, download ? 9600 : 115200);
     QVERIFY(jobButton);
     const int whole = readOff ? batches : upload ? imageBytes : loggerImageBytes;
     const QString jobName = jobButton->text();
