@@ -115,16 +115,11 @@ void tst_LinkChange::cleanup()
 MainWindow *tst_LinkChange::openProject(const QString &driver, const QString &link,
                                         const QList<LabelRow> &rows)
 {
-    ProjectData data;
-    data.name = QStringLiteral("line.dpro");
-    data.driveLibName = driver == QLatin1String("vexmar") ? QStringLiteral("LibVexmar")
-                                                          : QStringLiteral("LibCorvid");
-    data.hasConnect = true;
-    data.linkMode = QStringLiteral("net");
-    data.linkParameter = link;
-    data.labels = rows;
-    m_projectPath = m_f.path(data.name);
-    if (!ProjectFile::write(m_projectPath, data))
+    m_projectPath = m_f.writeProject(
+        QStringLiteral("projects"), QStringLiteral("line"),
+        driver == QLatin1String("vexmar") ? QStringLiteral("LibVexmar") : QStringLiteral("LibCorvid"),
+        rows, link);
+    if (m_projectPath.isEmpty())
         return nullptr;
     MainWindow *window = m_f.create();
     // Every pause of a tick returns at once: a tick runs whole when the test calls it.

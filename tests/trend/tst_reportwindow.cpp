@@ -218,19 +218,15 @@ void tst_ReportWindow::anotherProjectClearsTheReport()
     QCOMPARE(model()->rowCount(), 3);
     QVERIFY(ui()->saveReport->isEnabled());
 
-    const QString next = m_f.path("b.dpro");
     if (opened) {
-        ProjectData data;
-        data.name = QStringLiteral("b.dpro");
-        data.driveLibName = QStringLiteral("LibTest");
-        data.hasConnect = true;
-        data.linkMode = QStringLiteral("net");
-        data.linkParameter = QStringLiteral("127.0.0.1:9");
-        data.labels = {LabelRow{"", "A", "", "", "", "float"}};
-        QVERIFY(ProjectFile::write(next, data));
+        const QString next
+            = m_f.writeProject(QStringLiteral("projects"), QStringLiteral("b"),
+                               QStringLiteral("LibTest"), {LabelRow{"", "A", "", "", "", "float"}},
+                               QStringLiteral("127.0.0.1:9"));
+        QVERIFY(!next.isEmpty());
         QVERIFY(window->openProjectFile(next));
     } else {
-        window->newProject(next, QStringLiteral("LibTest"));
+        window->newProject(m_f.path("b.dpro"), QStringLiteral("LibTest"));
     }
     // No row, no heading of the old report: the time column alone.
     QCOMPARE(model()->rowCount(), 0);

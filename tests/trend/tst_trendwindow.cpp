@@ -594,16 +594,11 @@ void tst_TrendWindow::drawsOnlyWhatThePollRead()
     VexmarSimProcess sim;
     QVERIFY2(sim.startUdp(QStringList{"--pattern"} + faults), qPrintable(sim.error()));
     QVERIFY(m_f.linkDrivers(QStringLiteral(MORVELIN_DRIVER_DIR), {"LibVexmar.so"}));
-    ProjectData data;
-    data.name = QStringLiteral("live.dpro");
-    data.driveLibName = QStringLiteral("LibVexmar");
-    data.hasConnect = true;
-    data.linkMode = QStringLiteral("net");
-    data.linkParameter = QStringLiteral("127.0.0.1:%1").arg(sim.port());
-    data.labels
-        = {LabelRow{"", "LW1", "", "", "", "Int16"}, LabelRow{"", address, "", "42", "", type}};
-    const QString path = m_f.path(data.name);
-    QVERIFY(ProjectFile::write(path, data));
+    const QString path = m_f.writeProject(
+        QStringLiteral("projects"), QStringLiteral("live"), QStringLiteral("LibVexmar"),
+        {LabelRow{"", "LW1", "", "", "", "Int16"}, LabelRow{"", address, "", "42", "", type}},
+        QStringLiteral("127.0.0.1:%1").arg(sim.port()));
+    QVERIFY(!path.isEmpty());
     m_window->setMonitorPause([](int) {});
     QVERIFY(m_window->openProjectFile(path));
     QCOMPARE(m_window->labelItem(1, LabelColumnValue)->text(), QStringLiteral("42"));
